@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/dim.h"
+
+// The landmark model file: little-endian 4-byte fields, a 60-byte header, the pattern data
+// (for each training volume its RP, AC and PC blocks of nrot patterns each) and a 24-byte tail.
+
+// Header, in file order. Sizes count template offsets; radii and heights are in voxels.
+struct model_file_hdr {
+    std::int32_t nxHR = 0;  // HR grid columns and rows
+    std::int32_t nzHR = 0;  // slices of both grids
+    float dxHR = 0.0f;      // HR voxel size in mm along i, j, k; LR slice thickness
+    std::int32_t nxLR = 0;  // LR grid columns and rows
+    std::int32_t ntrain = 0;
+    std::int32_t RPradius = 0;
+    std::int32_t RPheight = 0;
+    std::int32_t RPsize = 0;
+    std::int32_t ACradius = 0;
+    std::int32_t ACheight = 0;
+    std::int32_t ACsize = 0;
+    std::int32_t PCradius = 0;
+    std::int32_t PCheight = 0;
+    std::int32_t PCsize = 0;
+    std::int32_t nrot = 0;
+};
+
+// Tail, in file order: millimetres in the in-plane coordinates x (along i) and y (along j) of the
+// mid-sagittal plane, on the centred frame shared by the HR and LR grids.
+struct model_file_tail {
+    float PCoffset[2] = {0.0f, 0.0f};  // from the RP to the centre of the PC search region
+    float ACalong = 0.0f;              // initial AC: distance from the RP along the unit vector RP->PC
+    float ACacross = 0.0f;             // ... and along that vector turned by -90 degrees
+    float RPcenter[2] = {0.0f, 0.0f};  // axis of the RP search cylinder
+};
+
+enum class Landmark { RP, AC, PC };
+
+// HR grid (nxHR, nxHR, nzHR; dxHR isotropic) and LR grid (nxLR, nxLR, nzHR; 2dxHR, 2dxHR, dxHR).
+dim hrGrid(const model_file_hdr& header);
+dim lrGrid(const model_file_hdr& header);
+
+// Template size of a landmark as stored in the header.
+int templateSizeOf(const model_file_hdr& header, Landmark landmark);
+
+// Reads and validates the header, then the tail after three relative seeks over the pattern data.
+// A file that cannot be opened throws Failure("\nI cannot open the model file: <path>.\n\n", 1);
+// an invalid model throws Failure naming the file and the field, exit 1.
+void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, model_file_tail& tail);
+
+// The detectors' reader: the header, then the mean templates of one landmark (nrot * size floats,
+// template r at r*size), each the double-precision mean over the training volumes stored as float.
+// A file that cannot be opened throws Failure("\nCould not open <path>, aborting ...\n\n", 1).
+std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark, model_file_hdr& header);
+
+// Every stored pattern of the three landmarks, each ordered training volume, rotation step, offset.
+struct ModelPatterns {
+    std::vector<float> rp;  // ntrain * nrot * RPsize
+    std::vector<float> ac;  // ntrain * nrot * ACsize
+    std::vector<float> pc;  // ntrain * nrot * PCsize
+};
+
+// Writes a model file in exactly the layout above, through a temporary file renamed into place.
+void writeModelFile(const std::string& path, const model_file_hdr& header, const ModelPatterns& patterns,
+                    const model_file_tail& tail);
