@@ -1,0 +1,16 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// What the command line hands to the run: file names as given, orientation codes as given, and the
+// search radii in millimetres in the order RP, AC, PC (validated in place by the per-volume pipeline).
+struct RunSettings {
+    std::string target;
+    std::string subject;
+    std::string model;
+    std::string output;
+    std::string targetOrientation;
+    std::string subjectOrientation;
+    std::array<double, 3> radii = {50.0, 15.0, 15.0};
+};
