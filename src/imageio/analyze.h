@@ -106,3 +106,19 @@ void swapByteOrder(char* bytes, int n);
 
 // Exchanges the two bytes of each consecutive pair in place (a trailing odd byte stays).
 void swapN(char* bytes, int byteCount);
+
+// True when the header's sizeof_hdr does not read as 348 in the host's byte order: the file was
+// written in the opposite order. No other test is made.
+bool isHeaderInOppositeByteOrder(const dsr& header);
+
+// Refuse, with a Failure (exit 1) naming the file, a matrix size the header cannot hold or whose voxel
+// count does not fit 32 bits (each size 1..32767, product at most 2^31 - 1), and voxel sizes that
+// are zero, negative or not finite.
+void checkMatrixSize(int nx, int ny, int nz, const std::string& file);
+void checkVoxelSize(float dx, float dy, float dz, const std::string& file);
+
+// The reader's raw bytes as count 16-bit voxels: type 4 as stored, type 2 widened without loss.
+// raw must hold count voxels of the type. Any other type throws Failure (exit 1) naming the file and
+// the type code.
+std::vector<short> voxelsAsShort(const std::vector<unsigned char>& raw, int type, std::size_t count,
+                                 const std::string& file);
