@@ -1,7 +1,23 @@
 #include <cstdio>
+#include <new>
 
-int main()
+#include "common/failure.h"
+#include "front/command_line.h"
+#include "front/run.h"
+
+int main(int argc, char** argv)
 {
-    std::printf("tessaloid: the estimation is not available in this build.\n");
-    return 1;
+    int status = exitSuccess;
+    try {
+        RunSettings settings = readCommandLine(argc, argv);
+        status = run(settings);
+    } catch (const Failure& failure) {
+        std::fputs(failure.what(), stdout);
+        status = failure.status();
+    } catch (const std::bad_alloc&) {
+        std::fputs("\nOut of memory: the volumes do not fit in the memory available.\n\n", stdout);
+        status = exitFailure;
+    }
+    std::fflush(stdout);
+    return status;
 }

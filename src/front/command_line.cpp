@@ -1,0 +1,211 @@
+#include "front/command_line.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/failure.h"
+#include "common/run_flags.h"
+#include "imageio/orientation.h"
+
+namespace commandline {
+
+const option options[] = {
+    {"-v", 0, 'v'},
+    {"-trg", 1, 't'},
+    {"-sub", 1, 's'},
+    {"-m", 1, 'm'},
+    {"-mdl", 1, 'm'},  // the spelling the usage text advertises
+    {"-trgorient", 1, 'T'},
+    {"-suborient", 1, 'S'},
+    {"-o", 1, 'o'},
+    {"-rrp", 1, '0'},
+    {"-rac", 1, '1'},
+    {"-rpc", 1, '2'},
+    {"-D", 0, 'D'},
+    {"-h", 0, 'h'},
+    {"-help", 0, 'h'},
+    {nullptr, 0, 0},
+};
+
+int optind = 0;
+const char* optarg = nullptr;
+std::string optmessage;
+
+int getoption(int argc, const char* const argv[], const option* table)
+{
+    for (int i = optind; i < argc; i++) {
+        if (argv[i][0] != '-') {
+            continue;
+        }
+        optind = i + 1;
+        const option* entry = table;
+        while (entry->val != 0 && std::strcmp(entry->name, argv[i]) != 0) {
+            entry++;
+        }
+        if (entry->val == 0) {
+            optmessage = std::string("\nOption ") + argv[i] + " not recognized.\n\n";
+            return '?';
+        }
+        if (entry->has_arg) {
+            if (optind >= argc) {
+                optmessage = std::string("\nOption ") + entry->name + " requires an argument.\n\n";
+                return '?';
+            }
+            optarg = argv[optind];
+            optind++;
+        }
+        return entry->val;
+    }
+    return -1;
+}
+
+}  // namespace commandline
+
+const std::string& usageText()
+{
+    static const std::string text =
+        "\n"
+        "Usage: tessaloid [-v -mdl <model>] -trg <target volume> -sub <subject volume> -trgorient <code> "
+        "-suborient <code> -o <output transformation filename>\n"
+        "\n"
+        "-v: Enables verbose mode\n"
+        "-m <model>: User-specified template model (default = $VELHOME/T1acpc.mdl)\n"
+        "-trg <target volume>: Target volume in ANALYZE format of type `short'\n"
+        "-sub <subject volume>: Subject volume in ANALYZE format of type `short'\n"
+        "-trgorient <code>: Orientation code of the target volume\n"
+        "-suborient <code>: Orientation code of the subject volume\n"
+        "-o <output transformation file>: Output file specifying the rigid subject-to-target transformation\n"
+        "\n";
+    return text;
+}
+
+namespace {
+
+// A required value: present, or the command line is refused with the message naming its option.
+void requireOption(bool present, const char* message)
+{
+    if (!present) {
+        throw Failure(std::string(message) + "\n", exitUsage);
+    }
+}
+
+void requireLegalOrientation(const std::string& code, const char* optionName)
+{
+    if (!isOrientationCodeValid(code)) {
+        throw Failure("\nIllegal orientation code '" + code + "' given with " + optionName +
+                          ": use three letters, one from each pair P/A, I/S, L/R.\n\n",
+                      exitUsage);
+    }
+}
+
+}  // namespace
+
+RunSettings readCommandLine(int argc, const char* const argv[])
+{
+    RunSettings settings;
+    if (argc <= 1) {
+        throw Failure(usageText(), exitSuccess);
+    }
+
+    bool opt_trg = false;
+    bool opt_sub = false;
+    bool opt_m = false;
+    bool opt_o = false;
+    bool opt_trgorient = false;
+    bool opt_suborient = false;
+
+    commandline::optind = 0;
+    int opt = 0;
+    while ((opt = commandline::getoption(argc, argv, commandline::options)) != -1) {
+        switch (opt) {
+        case 'v':
+            opt_v = 1;
+            break;
+        case 'D':
+            opt_D = 1;
+            break;
+        case 't':
+            settings.target = commandline::optarg;
+            opt_trg = true;
+            break;
+        case 's':
+            settings.subject = commandline::optarg;
+            opt_sub = true;
+            break;
+        case 'm':
+            settings.model = commandline::optarg;
+            opt_m = true;
+            break;
+        case 'o':
+            settings.output = commandline::optarg;
+            opt_o = true;
+            break;
+        case 'T':
+            settings.targetOrientation = commandline::optarg;
+            opt_trgorient = true;
+            break;
+        case 'S':
+            settings.subjectOrientation = commandline::optarg;
+            opt_suborient = true;
+            break;
+        case '0':
+        case '1':
+        case '2':
+            // No check: text that is not a number reads as 0, which the pipeline replaces by the default.
+            settings.radii[static_cast<std::size_t>(opt - '0')] = std::strtod(commandline::optarg, nullptr);
+            break;
+        case 'h':
+            throw Failure(usageText(), exitSuccess);
+        default:
+            throw Failure(commandline::optmessage + usageText(), exitUsage);
+        }
+    }
+
+    if (opt_v) {
+        std::printf("\n----------------------tessaloid----------------------\n");
+    }
+
+    requireOption(opt_trg, "\nPlease specify the target volume using the -trg argument.\n");
+    if (opt_v) {
+        std::printf("Target volume: %s\n", settings.target.c_str());
+    }
+
+    requireOption(opt_sub, "\nPlease specify the subject volume using the -sub argument.\n");
+    if (opt_v) {
+        std::printf("Subject volume: %s\n", settings.subject.c_str());
+    }
+
+    if (!opt_m) {
+        const char* modelFolder = std::getenv("VELHOME");
+        if (modelFolder == nullptr) {
+            throw Failure("\nThe VELHOME environment variable is not defined: set it or name the model with -m.\n\n",
+                          exitFailure);
+        }
+        settings.model = std::string(modelFolder) + "/T1acpc.mdl";
+    }
+    if (opt_v) {
+        std::printf("Model: %s\n", settings.model.c_str());
+    }
+
+    requireOption(opt_o, "\nPlease specify an output filename using the -o argument.\n");
+    if (opt_v) {
+        std::printf("Output file: %s\n", settings.output.c_str());
+    }
+
+    requireOption(opt_trgorient, "\nPlease specify orientation of the target volume using the -trgorient argument.\n");
+    if (opt_v) {
+        std::printf("Target volume orientation: %s\n", settings.targetOrientation.c_str());
+    }
+
+    requireOption(opt_suborient,
+                  "\nPlease specify orientation of the subject volume using the -suborient argument.\n");
+    if (opt_v) {
+        std::printf("Subject volume orientation: %s\n", settings.subjectOrientation.c_str());
+    }
+
+    // Refused here, before any file is read, rather than deep in the pipeline.
+    requireLegalOrientation(settings.targetOrientation, "-trgorient");
+    requireLegalOrientation(settings.subjectOrientation, "-suborient");
+    return settings;
+}
