@@ -22,3 +22,8 @@ short linearInterpolator(float x, float y, float z, const short* volume, int nx,
 
 // Value of the nearest voxel; 0 outside.
 short nearestNeighbor(float x, float y, float z, const short* volume, int nx, int ny, int nz, int sliceSize);
+
+// The interpolation method a reslice with `method` uses when `previous` was chosen before (0 when none
+// was): 1 and 2 choose themselves, anything else keeps `previous`. Throws Failure (exit 1) when
+// nothing was ever chosen, a caller's programming error.
+int resolveInterpolationMethod(int method, int previous);

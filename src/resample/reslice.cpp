@@ -1,0 +1,85 @@
+#include "resample/reslice.h"
+
+#include <cstddef>
+#include <string>
+
+#include "common/failure.h"
+#include "resample/interpolators.h"
+
+namespace {
+
+// The interpolator chosen by the last reslice with method 1 or 2; 0 before the first.
+int selectedInterpolator = 0;
+
+// After the fold, T maps output centred millimetres straight to input voxel indices.
+void foldInputGridIntoTransform(float* T, const int n[3], const float d[3])
+{
+    for (int r = 0; r < 3; r++) {
+        float* row = T + 4 * r;
+        const double centre = (n[r] - 1) * static_cast<double>(d[r]) * 0.5;
+        for (int c = 0; c < 3; c++) row[c] /= d[r];
+        row[3] = static_cast<float>(static_cast<double>(row[3]) / d[r] + centre / d[r]);
+    }
+}
+
+template <short (*sample)(float, float, float, const short*, int, int, int, int)>
+void walkOutputGrid(const short* input, int nx, int ny, int nz, int nx2, int ny2, int nz2, float dx2, float dy2,
+                    float dz2, const float* T, short* output)
+{
+    const float cx = static_cast<float>((nx2 - 1) * static_cast<double>(dx2) * 0.5);
+    const float cy = static_cast<float>((ny2 - 1) * static_cast<double>(dy2) * 0.5);
+    const float cz = static_cast<float>((nz2 - 1) * static_cast<double>(dz2) * 0.5);
+    const int sliceSize = nx * ny;
+    short* out = output;
+    for (int k = 0; k < nz2; k++) {
+        const double z = k * static_cast<double>(dz2) - cz;
+        const float pz = static_cast<float>(T[2] * z + T[3]);
+        const float qz = static_cast<float>(T[6] * z + T[7]);
+        const float rz = static_cast<float>(T[10] * z + T[11]);
+        for (int j = 0; j < ny2; j++) {
+            const double y = j * static_cast<double>(dy2) - cy;
+            const float py = static_cast<float>(T[1] * y + pz);
+            const float qy = static_cast<float>(T[5] * y + qz);
+            const float ry = static_cast<float>(T[9] * y + rz);
+            for (int i = 0; i < nx2; i++) {
+                const double x = i * static_cast<double>(dx2) - cx;
+                *out++ = sample(static_cast<float>(T[0] * x + py), static_cast<float>(T[4] * x + qy),
+                                static_cast<float>(T[8] * x + ry), input, nx, ny, nz, sliceSize);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+int resolveInterpolationMethod(int method, int previous)
+{
+    if (method == interpolationTrilinear || method == interpolationNearest) return method;
+    if (previous == interpolationTrilinear || previous == interpolationNearest) return previous;
+    throw Failure("Internal error: interpolation method " + std::to_string(method) +
+                      " requested before any interpolator was selected.\n",
+                  exitFailure);
+}
+
+std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2,
+                                int ny2, int nz2, float dx2, float dy2, float dz2, float* T, int method)
+{
+    std::vector<short> output(static_cast<std::size_t>(nx2) * static_cast<std::size_t>(ny2) *
+                              static_cast<std::size_t>(nz2));
+    const int n[3] = {nx, ny, nz};
+    const float d[3] = {dx, dy, dz};
+    foldInputGridIntoTransform(T, n, d);
+    selectedInterpolator = resolveInterpolationMethod(method, selectedInterpolator);
+    // The method is resolved once here, not tested per voxel.
+    if (selectedInterpolator == interpolationTrilinear)
+        walkOutputGrid<sampleTrilinear>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
+    else
+        walkOutputGrid<sampleNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
+    return output;
+}
+
+std::vector<short> resliceImage(const short* input, const dim& from, const dim& to, float* T, int method)
+{
+    return resliceImage(input, from.nx, from.ny, from.nz, from.dx, from.dy, from.dz, to.nx, to.ny, to.nz, to.dx, to.dy,
+                        to.dz, T, method);
+}
