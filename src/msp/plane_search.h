@@ -11,6 +11,11 @@ void compute_cm(const short* volume, int nx, int ny, int nz, float dx, float dy,
 float reflection_cross_correlation(const short* volume, const dim& geometry, float alpha, float beta, float gamma,
                                    float d);
 
+// The plane vector of the fan direction, through the centroid, with the highest positive correlation
+// (the pole through the centroid when none is positive); returns that correlation, or 0. Throws
+// Failure (exit 1) when the intensities sum to 0.
+float searchDirectionFan(const short* volume, const dim& geometry, float& a, float& b, float& c);
+
 // First estimate of the plane vector from the 410-direction fan through the centroid, refined by
 // the simplex search on the same volume.
 void findInitialNormalVector(const short* volume, const dim& geometry, float& a, float& b, float& c);

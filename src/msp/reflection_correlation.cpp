@@ -1,0 +1,71 @@
+#include <cmath>
+
+#include "msp/plane_search.h"
+#include "resample/reslice.h"
+
+float reflection_cross_correlation(const short* volume, const dim& geometry, float alpha, float beta, float gamma,
+                                   float d)
+{
+    const int nx = geometry.nx, ny = geometry.ny, nz = geometry.nz;
+    const float dx = geometry.dx, dy = geometry.dy, dz = geometry.dz;
+    const int sliceSize = nx * ny;
+
+    // Sums are floats rounded after every addition, as the measure has always been computed.
+    float Sf = 0.0f, Sff = 0.0f, Sg = 0.0f, Sgg = 0.0f, Sfg = 0.0f;
+    int N = 0;
+
+    const float xc = (nx - 1) * 0.5f, yc = (ny - 1) * 0.5f, zc = (nz - 1) * 0.5f;
+    const float alphaDx = alpha * dx, betaDy = beta * dy, gammaDz = gamma * dz;
+
+    const short* voxel = volume;
+    for (int k = 0; k < nz; k++) {
+        const float sz = (k - zc) * gammaDz;  // millimetres along the normal, slice part
+        for (int j = 0; j < ny; j++) {
+            const float sy = (j - yc) * betaDy;
+            for (int i = 0; i < nx; i++, voxel++) {
+                const int f = *voxel;
+                if (f == 0) {
+                    continue;
+                }
+                // Signed distance along the normal in centred millimetres, summed left to right.
+                const float s = ((i - xc) * alphaDx + sy) + sz;
+                if (!(s > d)) {
+                    continue;  // only voxels strictly on the positive side of the plane are sources
+                }
+                const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
+                const int g = linearInterpolator(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz,
+                                                 volume, nx, ny, nz, sliceSize);
+                if (g == 0) {
+                    continue;  // the mirror point is outside the volume or in zeroed background
+                }
+                Sfg += static_cast<float>(f * g);
+                Sgg += static_cast<float>(g * g);
+                Sg += static_cast<float>(g);
+                Sff += static_cast<float>(f * f);
+                Sf += static_cast<float>(f);
+                N++;
+            }
+        }
+    }
+    if (N == 0) {
+        return 0.0f;
+    }
+    const float count = static_cast<float>(N);
+    const float Q = (Sff - Sf * Sf / count) * (Sgg - Sg * Sg / count);
+    // A product of variances that rounding leaves at or below 0 means one side is constant: no
+    // defined correlation (and no square root of a negative number).
+    if (!(Q > 0.0f)) {
+        return 0.0f;
+    }
+    const float covariance = Sfg - Sf * Sg / count;
+    return covariance / std::sqrt(Q);
+}
+
+float reflection_cross_correlation2(const short* volume, const dim& geometry, float a, float b, float c)
+{
+    const float m = std::sqrt(a * a + b * b + c * c);
+    if (!(m > 0.0f)) {
+        return 0.0f;  // the zero vector names no plane
+    }
+    return reflection_cross_correlation(volume, geometry, a / m, b / m, c / m, 1.0f / m);
+}

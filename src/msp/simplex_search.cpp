@@ -1,0 +1,103 @@
+#include "msp/simplex_search.h"
+
+#include <cmath>
+
+#include "msp/plane_search.h"
+
+namespace {
+
+constexpr int maximumRounds = 4999;
+constexpr float fractionalTolerance = 1.0e-6f;
+
+void sumVertices(SimplexSearch& search)
+{
+    for (int j = 0; j < 3; j++) {
+        search.vertexSum[j] = search.vertex[0][j] + search.vertex[1][j] + search.vertex[2][j] + search.vertex[3][j];
+    }
+}
+
+}  // namespace
+
+float planeObjective(const SimplexSearch& search, const PlaneVector& v)
+{
+    return -reflection_cross_correlation2(search.gimage.data(), search.gdim, v[0], v[1], v[2]);
+}
+
+int dsm(SimplexSearch& search)
+{
+    std::array<float, 4>& value = search.value;
+    sumVertices(search);
+    int ilo = 0;
+    for (search.rounds = 0; search.rounds < maximumRounds; search.rounds++) {
+        // Highest and next highest; ties keep the earlier index as highest.
+        int ihi, inhi;
+        if (value[0] > value[1]) {
+            ihi = 0;
+            inhi = 1;
+        } else {
+            ihi = 1;
+            inhi = 0;
+        }
+        for (int i = 0; i < 4; i++) {
+            if (value[i] > value[ihi]) {
+                inhi = ihi;
+                ihi = i;
+            } else if (value[i] > value[inhi] && i != ihi) {
+                inhi = i;
+            }
+        }
+        // Lowest; among equal values the lowest index.
+        ilo = value[0] > value[1] ? 1 : 0;
+        if (value[ilo] > value[2]) {
+            ilo = 2;
+        }
+        if (value[ilo] > value[3]) {
+            ilo = 3;
+        }
+
+        // Both values 0 give 0/0: the test fails and the search goes on.
+        const float rtol = 2.0f * std::fabs(value[ihi] - value[ilo]) / (std::fabs(value[ihi]) + std::fabs(value[ilo]));
+        if (rtol < fractionalTolerance) {
+            return ilo;
+        }
+
+        const float y = reflectVertex(search, ihi, -1.0f);
+        if (y <= value[ilo]) {
+            reflectVertex(search, ihi, 2.0f);  // expansion: its value is kept only if it is lower
+        } else if (y >= value[inhi]) {
+            const float ysave = value[ihi];
+            if (reflectVertex(search, ihi, 0.5f) >= ysave) {
+                // Contraction failed too: shrink every vertex halfway towards the lowest.
+                for (int i = 0; i < 4; i++) {
+                    if (i == ilo) {
+                        continue;
+                    }
+                    for (int j = 0; j < 3; j++) {
+                        search.vertex[i][j] = (search.vertex[i][j] + search.vertex[ilo][j]) * 0.5f;
+                    }
+                    value[i] = planeObjective(search, search.vertex[i]);
+                }
+                sumVertices(search);
+            }
+        }
+    }
+    return ilo;
+}
+
+float reflectVertex(SimplexSearch& search, int h, float f)
+{
+    const float f1 = (1.0f - f) / 3.0f;
+    const float f2 = f1 - f;
+    for (int j = 0; j < 3; j++) {
+        search.VertexNew[j] = search.vertexSum[j] * f1 - search.vertex[h][j] * f2;
+    }
+    const float y = planeObjective(search, search.VertexNew);
+    if (y < search.value[h]) {
+        search.value[h] = y;
+        for (int j = 0; j < 3; j++) {
+            search.vertexSum[j] += search.VertexNew[j] - search.vertex[h][j];
+            search.vertex[h][j] = search.VertexNew[j];
+        }
+    }
+    return y;
+}
