@@ -7,6 +7,8 @@
   sample_heads.py named NAME OUTSTEM   a head of the catalogue (colin, icbm or a named moved copy)
   sample_heads.py move --source colin --seed 1 [...] OUTSTEM   a rigidly moved copy plus its truth
   sample_heads.py compare-transform --truth OUTSTEM.json --result OUTPUT.txt [--tolerance MM]
+                                       mean and max displacement (mm) within 60 mm of the target centre;
+                                       exits 1 when the max exceeds the tolerance
 
 The transform convention is stated once, in sampleheads/frames.py (CONVENTION), and quoted in every OUTSTEM.json.
 """
@@ -24,7 +26,7 @@ except ImportError:
         os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
     raise
 
-from sampleheads import analyze_files, catalogue, sources, truth
+from sampleheads import analyze_files, catalogue, comparison, frames, moving, sources, truth
 
 
 def write_source_head(name, stem):
@@ -35,6 +37,67 @@ def write_source_head(name, stem):
 def print_truth(name):
     head = sources.load_source_head(name)
     sys.stdout.write(analyze_files.truth_as_json(truth.unmoved_truth(name, head)))
+
+
+def write_moved_head(arguments):
+    request = moving.MoveRequest(
+        motion=frames.head_motion(arguments.rotate, arguments.shift),
+        orientation_code=arguments.code,
+        voxel_size=arguments.voxel,
+        cut_top_mm=arguments.cut_top,
+        cut_bottom_mm=arguments.cut_bottom,
+        noise_fraction=arguments.noise,
+        bias_fraction=arguments.bias,
+        seed=arguments.seed,
+    )
+    voxels, record = moving.move_head(arguments.source, sources.load_source_head(arguments.source), request)
+    record.update(rotate_degrees=arguments.rotate, shift_mm=arguments.shift)
+    analyze_files.write_analyze_pair(arguments.stem, voxels, record["voxel_size"], record)
+
+
+def add_move_command(commands):
+    command = commands.add_parser("move", help="write a rigidly moved copy of a head and its truth")
+    command.add_argument("--source", choices=sources.SOURCE_NAMES, required=True)
+    command.add_argument("--seed", type=int, required=True, help="seeds the noise and the bias field")
+    command.add_argument("--rotate", type=float, nargs=3, default=[0.0, 0.0, 0.0], metavar=("RX", "RY", "RZ"),
+                         help="degrees about the R, A and S axes through the grid centre, applied in that order")
+    command.add_argument("--shift", type=float, nargs=3, default=[0.0, 0.0, 0.0], metavar=("TX", "TY", "TZ"),
+                         help="millimetres along R, A and S, applied after the rotation")
+    command.add_argument("--code", type=frames.check_orientation_code, default="RAS",
+                         help="orientation code of the stored copy")
+    command.add_argument("--voxel", type=float, nargs=3, metavar=("DX", "DY", "DZ"),
+                         help="voxel size in mm along the copy's voxel axes (default: the source's)")
+    cut = command.add_mutually_exclusive_group()
+    cut.add_argument("--cut-top", type=float, default=0.0, metavar="MM", help="remove the top MM of the field of view")
+    cut.add_argument("--cut-bottom", type=float, default=0.0, metavar="MM",
+                     help="remove the bottom MM of the field of view")
+    command.add_argument("--noise", type=float, default=0.0, metavar="FRACTION",
+                         help="Gaussian noise sigma as a fraction of the robust maximum")
+    command.add_argument("--bias", type=float, default=0.0, metavar="FRACTION",
+                         help="smooth multiplicative bias field within 1 +- FRACTION")
+    command.add_argument("stem", metavar="OUTSTEM")
+    command.set_defaults(run=write_moved_head)
+
+
+def compare_transform(arguments):
+    distances = comparison.displacements(comparison.read_result_matrix(arguments.result),
+                                         comparison.read_true_matrix(arguments.truth), comparison.ball_points())
+    mean, largest = float(distances.mean()), float(distances.max())
+    print(f"mean displacement {mean:.3f} mm, max displacement {largest:.3f} mm "
+          f"(points within {comparison.BALL_RADIUS_MM:g} mm of the target centre)")
+    if largest > arguments.tolerance:
+        print(f"max displacement exceeds the tolerance of {arguments.tolerance:g} mm")
+        return 1
+    return 0
+
+
+def add_compare_command(commands):
+    command = commands.add_parser("compare-transform", help="measure a found transformation against the truth")
+    command.add_argument("--truth", required=True, metavar="OUTSTEM.json")
+    command.add_argument("--result", required=True, metavar="OUTPUT.txt", help="the tool's output file")
+    command.add_argument("--tolerance", type=float, default=2.0, metavar="MM",
+                         help="largest acceptable max displacement (default 2 mm)")
+    command.set_defaults(run=compare_transform)
 
 
 def write_named_head(name, stem):
@@ -58,6 +121,8 @@ def build_parser():
     command = commands.add_parser("truth", help="print the truth record of an unmoved head")
     command.add_argument("source", choices=sources.SOURCE_NAMES)
     command.set_defaults(run=lambda arguments: print_truth(arguments.source))
+    add_move_command(commands)
+    add_compare_command(commands)
     command = commands.add_parser("named", help="write a head of the catalogue")
     command.add_argument("name", choices=catalogue.NAMES)
     command.add_argument("stem", metavar="OUTSTEM")
