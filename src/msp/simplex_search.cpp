@@ -23,42 +23,52 @@ float planeObjective(const SimplexSearch& search, const PlaneVector& v)
     return -reflection_cross_correlation2(search.gimage.data(), search.gdim, v[0], v[1], v[2]);
 }
 
+SimplexRanking rankVertices(const std::array<float, 4>& value)
+{
+    // Highest and next highest; of equal highest values the one met first stays highest.
+    SimplexRanking rank{};
+    if (value[0] > value[1]) {
+        rank.ihi = 0;
+        rank.inhi = 1;
+    } else {
+        rank.ihi = 1;
+        rank.inhi = 0;
+    }
+    for (int i = 0; i < 4; i++) {
+        if (value[i] > value[rank.ihi]) {
+            rank.inhi = rank.ihi;
+            rank.ihi = i;
+        } else if (value[i] > value[rank.inhi] && i != rank.ihi) {
+            rank.inhi = i;
+        }
+    }
+    rank.ilo = value[0] > value[1] ? 1 : 0;
+    if (value[rank.ilo] > value[2]) {
+        rank.ilo = 2;
+    }
+    if (value[rank.ilo] > value[3]) {
+        rank.ilo = 3;
+    }
+    return rank;
+}
+
 int dsm(SimplexSearch& search)
 {
     std::array<float, 4>& value = search.value;
     sumVertices(search);
     int ilo = 0;
     for (search.rounds = 0; search.rounds < maximumRounds; search.rounds++) {
-        // Highest and next highest; ties keep the earlier index as highest.
-        int ihi, inhi;
-        if (value[0] > value[1]) {
-            ihi = 0;
-            inhi = 1;
-        } else {
-            ihi = 1;
-            inhi = 0;
-        }
-        for (int i = 0; i < 4; i++) {
-            if (value[i] > value[ihi]) {
-                inhi = ihi;
-                ihi = i;
-            } else if (value[i] > value[inhi] && i != ihi) {
-                inhi = i;
-            }
-        }
-        // Lowest; among equal values the lowest index.
-        ilo = value[0] > value[1] ? 1 : 0;
-        if (value[ilo] > value[2]) {
-            ilo = 2;
-        }
-        if (value[ilo] > value[3]) {
-            ilo = 3;
-        }
+        const auto [ihi, inhi, lowest] = rankVertices(value);
+        ilo = lowest;
 
-        // Both values 0 give 0/0: the test fails and the search goes on.
-        const float rtol = 2.0f * std::fabs(value[ihi] - value[ilo]) / (std::fabs(value[ihi]) + std::fabs(value[ilo]));
-        if (rtol < fractionalTolerance) {
-            return ilo;
+        // When the highest and lowest values are both 0 the relative spread is undefined (0/0): the
+        // test fails and the search goes on.
+        const float magnitude = std::fabs(value[ihi]) + std::fabs(value[ilo]);
+        if (magnitude != 0.0f) {
+            const float rtol = 2.0f * std::fabs(value[ihi] - value[ilo]) / magnitude;
+            if (rtol < fractionalTolerance) {
+                return ilo;
+            }
         }
 
         const float y = reflectVertex(search, ihi, -1.0f);

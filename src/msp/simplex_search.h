@@ -4,9 +4,7 @@
 #include <vector>
 
 #include "common/dim.h"
-
-// A plane vector (a, b, c): the plane a*x + b*y + c*z = 1 in centred millimetres of gimage.
-using PlaneVector = std::array<float, 3>;
+#include "msp/plane_vector.h"
 
 // The state of one plane refinement by downhill simplex. The objective at a plane vector is minus
 // the reflection cross-correlation of gimage about that plane.
@@ -19,6 +17,15 @@ struct SimplexSearch {
     PlaneVector VertexNew{};               // trial vertex of the last move
     int rounds = 0;                        // moves made by the last dsm call
 };
+
+// The vertices that one round of the search moves and compares: the highest value (ihi), the next
+// highest (inhi) and the lowest (ilo); among equal lowest values the lowest index.
+struct SimplexRanking {
+    int ihi;
+    int inhi;
+    int ilo;
+};
+SimplexRanking rankVertices(const std::array<float, 4>& value);
 
 // Minus the reflection cross-correlation of the search's working copy about plane vector v.
 float planeObjective(const SimplexSearch& search, const PlaneVector& v);
