@@ -91,7 +91,9 @@ void write_analyze_image(const std::string& name, const short* voxels, int nx, i
         throw writeFailure(imageName);
     }
     if (std::rename(headerTemporary.c_str(), headerName.c_str()) != 0) {
+        // An image without its header is no image: take it away again.
         removeTemporaries();
+        std::remove(imageName.c_str());
         throw writeFailure(headerName);
     }
 }
