@@ -1,0 +1,158 @@
+#include "landmarks/acpc_estimation.h"
+
+#include <optional>
+#include <vector>
+
+#include "common/failure.h"
+#include "common/run_flags.h"
+#include "imageio/input_volume.h"
+#include "landmarks/detectors.h"
+#include "landmarks/diagnostic_images.h"
+#include "landmarks/model_file.h"
+#include "landmarks/search_regions.h"
+#include "msp/mid_sagittal_plane.h"
+#include "resample/reslice.h"
+#include "resample/resize.h"
+
+namespace {
+
+constexpr std::array<double, 3> defaultRadii = {50.0, 15.0, 15.0};   // mm: RP, AC, PC
+constexpr std::array<double, 3> largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
+
+// The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
+std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
+{
+    // The reslicer maps each grid position back into the volume and overwrites its matrix.
+    Matrix4 gridToVolume = inv4(Tmsp.data());
+    return resliceImage(volume, volumeGrid, grid, gridToVolume.data(), interpolationTrilinear);
+}
+
+void requireFinite(const Matrix4& matrix, const std::string& volumeName)
+{
+    if (!allFinite(matrix.data(), 16)) {
+        throw Failure("\nError: the transformation found for " + volumeName +
+                          " is not finite; no transformation is written.\n\n",
+                      exitFailure);
+    }
+}
+
+void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int secondAxis,
+                          const std::string& volumeName)
+{
+    if (!acpcLineHasDirection(ac, pc, secondAxis)) {
+        throw Failure("\nError: the AC and PC found in " + volumeName +
+                          " coincide in the mid-sagittal plane, so the AC-PC line has no direction.\n\n",
+                      exitFailure);
+    }
+}
+
+}  // namespace
+
+void validateSearchRadii(std::array<double, 3>& radii)
+{
+    for (std::size_t landmark = 0; landmark < radii.size(); landmark++) {
+        if (!(radii[landmark] > 0.0) || radii[landmark] > largestRadii[landmark]) {
+            radii[landmark] = defaultRadii[landmark];
+        }
+    }
+}
+
+int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
+{
+    const double first = static_cast<double>(candidates[0].acScore) + static_cast<double>(candidates[0].pcScore);
+    const double second = static_cast<double>(candidates[1].acScore) + static_cast<double>(candidates[1].pcScore);
+    return first > second ? 0 : 1;
+}
+
+VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath,
+                            const std::string& volumeName, const std::string& orientationCode)
+{
+    validateSearchRadii(radii);
+    const double rpRadius = radii[0];
+    const double acRadius = radii[1];
+    const double pcRadius = radii[2];
+
+    model_file_hdr header;
+    model_file_tail tail;
+    readModelHeaderAndTail(modelPath, header, tail);
+    const dim hr = hrGrid(header);
+    const dim lr = lrGrid(header);
+    const TemplateOffsets rpTemplate = defineTemplate(header.RPradius, header.RPheight);
+    const TemplateOffsets acTemplate = defineTemplate(header.ACradius, header.ACheight);
+    const TemplateOffsets pcTemplate = defineTemplate(header.PCradius, header.PCheight);
+
+    VolumeEstimate estimate;
+    estimate.orientationCode = orientationCode;
+    estimate.hrGrid = hr;
+    const std::vector<short> volume = readInputVolume(volumeName, estimate.geometry, 0);
+    const dim& geometry = estimate.geometry;
+
+    computeTmsp(orientationCode, volume.data(), geometry, estimate.tmspFound.data());
+    requireFinite(estimate.tmspFound, volumeName);
+
+    // The mid-sagittal plane becomes the middle slice of the search grids.
+    const std::vector<short> hrImage = resampleOntoGrid(volume.data(), geometry, hr, estimate.tmspFound);
+    const std::vector<short> lrImage = resizeXYZ(hrImage.data(), hr, lr);
+
+    int headVoxels = 0;
+    const std::optional<std::vector<short>> headMask =
+        thresholdImageOtsu(volume.data(), static_cast<int>(volume.size()), headVoxels);
+    if (!headMask || headVoxels == 0) {
+        throw Failure("\nError: no head could be found in " + volumeName +
+                          ": its intensities give no head mask.\n\n",
+                      exitFailure);
+    }
+    std::vector<short> hrMask = resampleOntoGrid(headMask->data(), geometry, hr, estimate.tmspFound);
+    // Also cuts the HR mask down to the RP search cylinder.
+    const std::vector<unsigned char> rpDisc = expandMask(hrMask.data(), hr, tail.RPcenter, rpRadius);
+    const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
+
+    std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
+    detectRP(candidates[0].rp.data(), candidates[1].rp.data(), modelPath, lrImage.data(), lrMask.data(),
+             rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
+    std::array<std::vector<unsigned char>, 2> pcRegions;
+    std::array<std::vector<unsigned char>, 2> acRegions;
+    for (std::size_t c = 0; c < candidates.size(); c++) {
+        LandmarkCandidate& candidate = candidates[c];
+        pcRegions[c] = definePCregion(hr, candidate.rp.data(), tail.PCoffset, pcRadius);
+        candidate.pcScore = detectPC(candidate.pc.data(), modelPath, hrImage.data(), pcRegions[c].data(),
+                                     pcTemplate.di.data(), pcTemplate.dj.data(), pcTemplate.dk.data());
+        acRegions[c] =
+            defineACregion(hr, candidate.rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross, acRadius);
+        candidate.acScore = detectAC(candidate.ac.data(), modelPath, hrImage.data(), acRegions[c].data(),
+                                     acTemplate.di.data(), acTemplate.dj.data(), acTemplate.dk.data());
+    }
+    estimate.chosen = chooseRPCandidate(candidates);
+    const LandmarkCandidate& chosen = candidates[estimate.chosen];
+    if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
+        throw Failure("\nError: no AC and PC could be found in " + volumeName +
+                          ": no candidate matched the model.\n\n",
+                      exitFailure);
+    }
+
+    estimate.tmspLevelled = estimate.tmspFound;
+    estimate.ac = chosen.ac;
+    estimate.pc = chosen.pc;
+    estimate.rp = chosen.rp;
+    requireAcpcDirection(estimate.ac, estimate.pc, 2, volumeName);
+    levelAcrossMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);
+    centreOnMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);
+    requireAcpcDirection(estimate.ac, estimate.pc, 1, volumeName);
+    requireFinite(estimate.tmspLevelled, volumeName);
+
+    if (opt_D) {
+        saveACPCimages(volumeName, acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
+                       rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr, geometry,
+                       volume.data(), estimate.tmspLevelled.data());
+    }
+
+    ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());
+    requireFinite(estimate.acpc, volumeName);
+    return estimate;
+}
+
+Matrix4 findacpctransform(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
+                          const std::string& orientationCode)
+{
+    return estimateAcpc(radii, modelPath, volumeName, orientationCode).acpc;
+}
