@@ -15,7 +15,9 @@ void detectRP(float* RP1, float* RP2, const std::string& modelPath, const short*
               const short* di, const short* dj, const short* dk);
 
 // Best PC / AC inside the search region (voxels equal to 1) of the HR grid; returns its score. With
-// no candidate above 0 the score is 0 and the point is the centre of the region's bounding columns.
+// no candidate above 0 the score is 0 and the point is the centre of the region: the mean (i, j) of its
+// candidates on slice kmid (of all its candidates when kmid has none), or the grid centre when the
+// region is empty, on slice kmid.
 float detectPC(float* PC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,
                const short* di, const short* dj, const short* dk);
 float detectAC(float* AC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,

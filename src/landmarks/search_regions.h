@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -14,6 +15,8 @@ struct TemplateOffsets {
 
 // Number of offsets the shape (radius, height) produces: disc pairs times 2*((height-1)/2) + 1.
 int templateShapeSize(int radius, int height);
+// The same count without 32-bit overflow, for checking a model's stored sizes (0 for negative inputs).
+std::int64_t templateShapeCount(int radius, int height);
 
 // Fills caller-sized lists: a disc of the radius in (i, j) on 2*((height-1)/2) + 1 slices, in the
 // order a (outermost), b, c (innermost).

@@ -1,0 +1,66 @@
+#include "landmarks/candidate_score.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "landmarks/detectors.h"
+#include "linalg/vector.h"
+
+TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
+                                    const short* dk, int size, int nrot, std::vector<float> meanTemplates)
+{
+    TemplateMatcher matcher;
+    matcher.image = image;
+    matcher.grid = grid;
+    matcher.di = di;
+    matcher.dj = dj;
+    matcher.dk = dk;
+    matcher.size = size;
+    matcher.nrot = nrot;
+    matcher.meanTemplates = std::move(meanTemplates);
+    matcher.pattern.assign(static_cast<std::size_t>(size), 0.0f);
+    matcher.linearOffsets.assign(static_cast<std::size_t>(size), 0);
+    const std::ptrdiff_t rowStep = grid.nx;
+    const std::ptrdiff_t sliceStep = static_cast<std::ptrdiff_t>(grid.nx) * grid.ny;
+    for (int m = 0; m < size; m++) {
+        matcher.linearOffsets[static_cast<std::size_t>(m)] = dk[m] * sliceStep + dj[m] * rowStep + di[m];
+        matcher.lowI = std::min<int>(matcher.lowI, di[m]);
+        matcher.highI = std::max<int>(matcher.highI, di[m]);
+        matcher.lowJ = std::min<int>(matcher.lowJ, dj[m]);
+        matcher.highJ = std::max<int>(matcher.highJ, dj[m]);
+        matcher.lowK = std::min<int>(matcher.lowK, dk[m]);
+        matcher.highK = std::max<int>(matcher.highK, dk[m]);
+    }
+    return matcher;
+}
+
+float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
+{
+    const int size = matcher.size;
+    float* pattern = matcher.pattern.data();
+    const dim& grid = matcher.grid;
+    const bool templateInside = i + matcher.lowI >= 0 && i + matcher.highI < grid.nx && j + matcher.lowJ >= 0 &&
+                                j + matcher.highJ < grid.ny && k + matcher.lowK >= 0 && k + matcher.highK < grid.nz;
+    if (templateInside) {
+        // Every offset lies in the grid: the same values extractArray gives, without its bounds tests.
+        const short* centre = matcher.image + (static_cast<std::ptrdiff_t>(k) * grid.ny + j) * grid.nx + i;
+        const std::ptrdiff_t* offsets = matcher.linearOffsets.data();
+        for (int m = 0; m < size; m++) {
+            pattern[m] = centre[offsets[m]];
+        }
+    } else {
+        extractArray(matcher.image, grid.nx, grid.ny, grid.nz, i, j, k, matcher.di, matcher.dj, matcher.dk, size,
+                     pattern);
+    }
+    removeVectorMean(pattern, size);
+    normalizeVector(pattern, size);
+    float best = 0.0f;
+    const float* meanTemplate = matcher.meanTemplates.data();
+    for (int r = 0; r < matcher.nrot; r++, meanTemplate += size) {
+        const float product = dot(pattern, meanTemplate, size);
+        if (product > best) {
+            best = product;
+        }
+    }
+    return best;
+}

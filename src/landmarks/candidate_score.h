@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include "common/dim.h"
+
+// Everything one detector call needs to score candidates of one landmark on one volume: built once
+// per call, so that scoring a candidate allocates nothing.
+struct TemplateMatcher {
+    const short* image = nullptr;
+    dim grid;                                 // the volume's grid (voxel counts; spacing unused here)
+    const short* di = nullptr;                // template offsets in voxels, `size` of each
+    const short* dj = nullptr;
+    const short* dk = nullptr;
+    int size = 0;                             // template size S
+    int nrot = 0;                             // rotation steps
+    std::vector<float> meanTemplates;         // nrot templates of S values, template r at r*S
+    std::vector<std::ptrdiff_t> linearOffsets;  // offset m as an index step in the volume
+    int lowI = 0, highI = 0;                  // smallest and largest offset along i, j and k
+    int lowJ = 0, highJ = 0;
+    int lowK = 0, highK = 0;
+    std::vector<float> pattern;               // the one pattern buffer, S values
+};
+
+TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
+                                    const short* dk, int size, int nrot, std::vector<float> meanTemplates);
+
+// Score of the candidate at voxel (i, j, k): the pattern there with its mean removed and scaled to unit
+// length, dotted with each mean template; the largest product, or 0 if none is positive.
+float candidateScore(TemplateMatcher& matcher, int i, int j, int k);

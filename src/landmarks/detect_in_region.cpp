@@ -1,0 +1,82 @@
+#include <array>
+#include <vector>
+
+#include "landmarks/candidate_score.h"
+#include "landmarks/detectors.h"
+#include "landmarks/model_file.h"
+#include "landmarks/voxel_point.h"
+
+namespace {
+
+// The search of detectPC and detectAC on the HR grid. Candidates are the region voxels equal to 1;
+// the winner is the first of the highest positive score in the order i outermost, j, k innermost.
+float detectInRegion(float* point, const std::string& modelPath, Landmark landmark, const short* hrVolume,
+                     const unsigned char* region, const short* di, const short* dj, const short* dk)
+{
+    model_file_hdr header;
+    std::vector<float> meanTemplates = loadMeanTemplates(modelPath, landmark, header);
+    const dim grid = hrGrid(header);
+    const int kmid = (grid.nz - 1) / 2;
+    TemplateMatcher matcher = makeTemplateMatcher(hrVolume, grid, di, dj, dk, templateSizeOf(header, landmark),
+                                                  header.nrot, std::move(meanTemplates));
+
+    // The volume is visited in memory order; among equal scores the smaller (i, j, k) is kept, which
+    // picks the same winner as the first-wins scan of the candidates in i, j, k order.
+    float best = 0.0f;
+    std::array<int, 3> winner{};
+    // Sums of the candidates' columns, for the centre of the region when nothing scores above 0.
+    double sumI = 0.0, sumJ = 0.0, sumMidI = 0.0, sumMidJ = 0.0;
+    long long candidates = 0, midCandidates = 0;
+    const unsigned char* voxel = region;
+    for (int k = 0; k < grid.nz; k++) {
+        for (int j = 0; j < grid.ny; j++) {
+            for (int i = 0; i < grid.nx; i++, voxel++) {
+                if (*voxel != 1) {
+                    continue;
+                }
+                candidates++;
+                sumI += i;
+                sumJ += j;
+                if (k == kmid) {
+                    midCandidates++;
+                    sumMidI += i;
+                    sumMidJ += j;
+                }
+                const float score = candidateScore(matcher, i, j, k);
+                const std::array<int, 3> position{i, j, k};
+                if (score > best || (score == best && best > 0.0f && position < winner)) {
+                    best = score;
+                    winner = position;
+                }
+            }
+        }
+    }
+
+    if (best > 0.0f) {
+        voxelPointToMillimetres(grid, static_cast<float>(winner[0]), static_cast<float>(winner[1]),
+                                static_cast<float>(winner[2]), point);
+    } else if (midCandidates > 0) {
+        voxelPointToMillimetres(grid, static_cast<float>(sumMidI / midCandidates),
+                                static_cast<float>(sumMidJ / midCandidates), static_cast<float>(kmid), point);
+    } else if (candidates > 0) {
+        voxelPointToMillimetres(grid, static_cast<float>(sumI / candidates), static_cast<float>(sumJ / candidates),
+                                static_cast<float>(kmid), point);
+    } else {
+        voxelPointToMillimetres(grid, (grid.nx - 1) / 2.0f, (grid.ny - 1) / 2.0f, static_cast<float>(kmid), point);
+    }
+    return best;
+}
+
+}  // namespace
+
+float detectPC(float* PC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,
+               const short* di, const short* dj, const short* dk)
+{
+    return detectInRegion(PC, modelPath, Landmark::PC, hrVolume, region, di, dj, dk);
+}
+
+float detectAC(float* AC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,
+               const short* di, const short* dj, const short* dk)
+{
+    return detectInRegion(AC, modelPath, Landmark::AC, hrVolume, region, di, dj, dk);
+}

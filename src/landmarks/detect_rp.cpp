@@ -1,0 +1,84 @@
+#include <optional>
+#include <vector>
+
+#include "common/failure.h"
+#include "landmarks/candidate_score.h"
+#include "landmarks/detectors.h"
+#include "landmarks/model_file.h"
+#include "landmarks/voxel_point.h"
+
+namespace {
+
+struct SlicePosition {
+    int i;
+    int j;
+};
+
+// The first position of the candidate range, i outermost and j innermost, whose score is strictly
+// greater than every score met before it and than 0; nothing when no score is positive.
+std::optional<SlicePosition> firstBest(const std::vector<float>& scores, int nx, int radius)
+{
+    std::optional<SlicePosition> winner;
+    float best = 0.0f;
+    for (int i = radius; i <= nx - radius - 1; i++) {
+        for (int j = radius; j <= nx - radius - 1; j++) {
+            const float score = scores[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i];
+            if (score > best) {
+                best = score;
+                winner = SlicePosition{i, j};
+            }
+        }
+    }
+    return winner;
+}
+
+}  // namespace
+
+void detectRP(float* RP1, float* RP2, const std::string& modelPath, const short* lrVolume, const short* lrMask,
+              const short* di, const short* dj, const short* dk)
+{
+    model_file_hdr header;
+    std::vector<float> meanTemplates = loadMeanTemplates(modelPath, Landmark::RP, header);
+    const dim grid = lrGrid(header);
+    const int radius = header.RPradius;
+    const int nx = grid.nx;
+    const int kmid = (grid.nz - 1) / 2;
+    TemplateMatcher matcher =
+        makeTemplateMatcher(lrVolume, grid, di, dj, dk, header.RPsize, header.nrot, std::move(meanTemplates));
+
+    // Score map of the middle slice, index j*nx + i; positions closer than the radius to an edge, and
+    // outside the mask, are no candidates and keep 0.
+    const std::size_t sliceVoxels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(grid.ny);
+    const short* maskSlice = lrMask + static_cast<std::size_t>(kmid) * sliceVoxels;
+    std::vector<float> scores(sliceVoxels, 0.0f);
+    for (int i = radius; i <= nx - radius - 1; i++) {
+        for (int j = radius; j <= nx - radius - 1; j++) {
+            const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i;
+            if (maskSlice[index] != 0) {
+                scores[index] = candidateScore(matcher, i, j, kmid);
+            }
+        }
+    }
+
+    const std::optional<SlicePosition> first = firstBest(scores, nx, radius);
+    if (!first) {
+        throw Failure("\nError: no reference point found inside the search cylinder; check the orientation code "
+                      "and the RP radius.\n\n",
+                      exitFailure);
+    }
+    voxelPointToMillimetres(grid, static_cast<float>(first->i), static_cast<float>(first->j),
+                            static_cast<float>(kmid), RP1);
+
+    // Suppression square of 2r x 2r voxels: r before the first candidate on each axis, r - 1 after it.
+    for (int i = first->i - radius; i <= first->i + radius - 1; i++) {
+        for (int j = first->j - radius; j <= first->j + radius - 1; j++) {
+            const long long index = static_cast<long long>(j) * nx + i;
+            if (index >= 0 && index < static_cast<long long>(sliceVoxels)) {
+                scores[static_cast<std::size_t>(index)] = 0.0f;
+            }
+        }
+    }
+    const SlicePosition second = firstBest(scores, nx, radius).value_or(*first);
+    voxelPointToMillimetres(grid, static_cast<float>(second.i), static_cast<float>(second.j),
+                            static_cast<float>(kmid), RP2);
+}

@@ -1,0 +1,117 @@
+#include <cstdint>
+#include <fstream>
+#include <vector>
+
+#include "common/failure.h"
+#include "landmarks/model_file.h"
+#include "landmarks/model_file_encoding.h"
+#include "landmarks/model_record_codec.h"
+#include "landmarks/model_validation.h"
+
+namespace {
+
+std::int64_t fileLength(std::ifstream& stream)
+{
+    stream.seekg(0, std::ios::end);
+    const std::int64_t length = static_cast<std::int64_t>(stream.tellg());
+    stream.seekg(0, std::ios::beg);
+    return length;
+}
+
+// Reads the header of an open model and checks it against the file's length; the stream is left at
+// the first pattern value.
+model_file_hdr readValidHeader(std::ifstream& stream, const std::string& path)
+{
+    const std::int64_t length = fileLength(stream);
+    if (length < modelHeaderBytes + modelTailBytes) {
+        refuseModel(path, "the file is " + std::to_string(length) + " bytes long but a model needs at least " +
+                              std::to_string(modelHeaderBytes + modelTailBytes) + " bytes");
+    }
+    unsigned char bytes[modelHeaderBytes];
+    stream.read(reinterpret_cast<char*>(bytes), modelHeaderBytes);
+    const model_file_hdr header = decodeModelHeader(bytes);
+    validateModelHeader(path, header);
+    validateModelLength(path, header, length);
+    return header;
+}
+
+// Reads the tail at the stream's position and checks it.
+model_file_tail readValidTail(std::ifstream& stream, const std::string& path)
+{
+    unsigned char bytes[modelTailBytes];
+    if (!stream.read(reinterpret_cast<char*>(bytes), modelTailBytes)) {
+        refuseModel(path, "the file ends before the tail");
+    }
+    const model_file_tail tail = decodeModelTail(bytes);
+    validateModelTail(path, tail);
+    return tail;
+}
+
+// Byte length of one landmark's block of one training volume: nrot patterns of its size.
+std::int64_t blockBytes(const model_file_hdr& header, Landmark landmark)
+{
+    return std::int64_t{4} * header.nrot * templateSizeOf(header, landmark);
+}
+
+}  // namespace
+
+void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, model_file_tail& tail)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw Failure("\nI cannot open the model file: " + path + ".\n\n", exitFailure);
+    }
+    header = readValidHeader(stream, path);
+    // The pattern data are passed landmark type by landmark type: their three lengths add up to the
+    // length of the interleaved blocks.
+    for (const Landmark landmark : {Landmark::RP, Landmark::AC, Landmark::PC}) {
+        stream.seekg(blockBytes(header, landmark) * header.ntrain, std::ios::cur);
+    }
+    tail = readValidTail(stream, path);
+}
+
+std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark, model_file_hdr& header)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) {
+        throw Failure("\nCould not open " + path + ", aborting ...\n\n", exitFailure);
+    }
+    header = readValidHeader(stream, path);
+    // The tail is checked too, so that a model is refused the same way by every reader.
+    stream.seekg(modelHeaderBytes + modelPatternBytes(header), std::ios::beg);
+    readValidTail(stream, path);
+    stream.seekg(modelHeaderBytes, std::ios::beg);
+
+    std::int64_t bytesBefore = 0;
+    std::int64_t bytesAfter = 0;
+    for (const Landmark other : {Landmark::RP, Landmark::AC, Landmark::PC}) {
+        if (other < landmark) {
+            bytesBefore += blockBytes(header, other);
+        } else if (other > landmark) {
+            bytesAfter += blockBytes(header, other);
+        }
+    }
+    const std::size_t count =
+        static_cast<std::size_t>(header.nrot) * static_cast<std::size_t>(templateSizeOf(header, landmark));
+    std::vector<unsigned char> block(4 * count);
+    // Summing each training volume's block as it is read gives the same double sums, in the same
+    // order, as storing every pattern first.
+    std::vector<double> sums(count, 0.0);
+    for (int t = 0; t < header.ntrain; t++) {
+        stream.seekg(bytesBefore, std::ios::cur);
+        if (!stream.read(reinterpret_cast<char*>(block.data()), static_cast<std::streamsize>(block.size()))) {
+            refuseModel(path, "the file ends inside the pattern data");
+        }
+        for (std::size_t index = 0; index < count; index++) {
+            sums[index] += decodeFloat32(&block[4 * index]);
+        }
+        if (bytesAfter > 0) {
+            stream.seekg(bytesAfter, std::ios::cur);
+        }
+    }
+    std::vector<float> means(count, 0.0f);
+    for (std::size_t index = 0; index < count; index++) {
+        means[index] = static_cast<float>(sums[index] / header.ntrain);
+    }
+    return means;
+}
