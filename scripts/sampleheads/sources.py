@@ -73,6 +73,8 @@ def load_source_head(name):
     # The raw stored 8-bit values, ignoring any scaling slope of the file.
     raw = numpy.asarray(image.dataobj.get_unscaled())
     voxels = raw.astype(numpy.int16) * numpy.int16(INTENSITY_SCALE)
+    if nibabel.aff2axcodes(image.affine) != ("R", "A", "S"):
+        raise SystemExit(f"{path}: expected voxel axes toward R, A, S, found {nibabel.aff2axcodes(image.affine)}")
     stored_size = tuple(float(size) for size in image.header.get_zooms()[:3])
     if not numpy.allclose(stored_size, VOXEL_SIZES[name], atol=1e-4):
         raise SystemExit(f"{path}: unexpected voxel size {stored_size}")
