@@ -61,16 +61,15 @@ void smoothLines(const AxisPass& pass, const In* in, Out* out, std::size_t lines
         Out* target = out + m * lines;
         const KernelTap* taps = pass.taps.data() + s.firstTap;
         accumulateTaps(taps, s.tapsAtT, in, lines, atT.data());
-        // Each smoothed sample is a float before the two are blended.
         if (s.f == 0.0f) {
-            for (std::size_t l = 0; l < lines; l++) storeSample(target[l], static_cast<float>(atT[l]));
+            for (std::size_t l = 0; l < lines; l++) storeSample(target[l], atT[l]);
             continue;
         }
         accumulateTaps(taps + s.tapsAtT, s.tapsAtNext, in, lines, atNext.data());
         const double f = s.f;
         const double g = 1.0 - f;
         for (std::size_t l = 0; l < lines; l++)
-            storeSample(target[l], g * static_cast<float>(atT[l]) + f * static_cast<float>(atNext[l]));
+            storeSample(target[l], g * atT[l] + f * atNext[l]);
     }
 }
 

@@ -22,6 +22,7 @@ std::vector<float> gaussian_kernel(float sd, int& L, int verbose);
 
 // The symmetric kernel h (2L-1 taps) applied to the line g of n samples at sample p, mirrored about
 // sample 0 at the start and with the last sample repeated at the end; 0 when p is outside the line or
-// the line is shorter than the kernel. Accumulated in double, returned as float.
-float conv_pnt_sk(const short* g, int n, const float* h, int L, int p);
-float conv_pnt_sk(const float* g, int n, const float* h, int L, int p);
+// the line is shorter than the kernel. Accumulated and returned in double: the passes blend two of
+// these before the one rounding to float at the store.
+double conv_pnt_sk(const short* g, int n, const float* h, int L, int p);
+double conv_pnt_sk(const float* g, int n, const float* h, int L, int p);
