@@ -97,15 +97,28 @@ TEST(ReflectionCrossCorrelation, UndefinedCorrelationsAreZero)
 
 TEST(ReflectionCrossCorrelation, DoesNotDependOnTheIntensityUnit)
 {
+    // About a slice plane the mirror values are whole voxels and only float rounding differs; about a
+    // tilted plane the interpolated mirror values are rounded to whole intensities, a coarser step
+    // at the smaller scale.
+    struct Case {
+        float alpha, beta, gamma, d, tolerance;
+    };
+    const Case cases[] = {{0.0f, 0.0f, 1.0f, 1.5f, 1e-6f}, {0.05f, 0.0f, 0.99875f, 1.4f, 0.01f}};
     const dim grid = phantomGrid();
     std::vector<short> volume = mirrorPhantom(grid, 1.5f);
     volume[indexOf(grid, 3, 3, 12)] += 9;  // break the symmetry a little
-    const float r = reflection_cross_correlation(volume.data(), grid, 0.05f, 0.0f, 0.99875f, 1.4f);
-    for (short& v : volume) {
+    std::vector<short> scaled = volume;
+    for (short& v : scaled) {
         v = static_cast<short>(v * 8);
     }
-    EXPECT_NEAR(reflection_cross_correlation(volume.data(), grid, 0.05f, 0.0f, 0.99875f, 1.4f), r, 1e-5f);
-    EXPECT_GT(r, 0.5f);
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.alpha);
+        const float r = reflection_cross_correlation(volume.data(), grid, row.alpha, row.beta, row.gamma, row.d);
+        EXPECT_GT(r, 0.5f);
+        EXPECT_LT(r, 1.0f - 1e-5f);
+        EXPECT_NEAR(reflection_cross_correlation(scaled.data(), grid, row.alpha, row.beta, row.gamma, row.d), r,
+                    row.tolerance);
+    }
 }
 
 TEST(ReflectionCrossCorrelation2, IsTheNormalFormOfThePlaneVector)
