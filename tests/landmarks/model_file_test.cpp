@@ -255,8 +255,8 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
             // Only the header and the tail change; the pattern data stay those of the valid example.
             row.breakModel(header, tail);
             const Bytes broken = assembleModelBytes(exampleHeader(), numberedPatterns(exampleHeader()), tail);
-            const Bytes brokenHeader = assembleModelBytes(header, ModelPatterns{}, model_file_tail{});
-            std::copy(brokenHeader.begin(), brokenHeader.begin() + 60, bytes.begin());
+            const Bytes brokenHeader = assembleHeaderBytes(header);
+            std::copy(brokenHeader.begin(), brokenHeader.end(), bytes.begin());
             std::copy(broken.end() - 24, broken.end(), bytes.end() - 24);
         }
         if (row.breakBytes) {

@@ -58,8 +58,7 @@ model_file_hdr modelHeader(int nxHR, int nzHR, float dxHR, int nxLR, int ntrain,
     return header;
 }
 
-std::vector<unsigned char> assembleModelBytes(const model_file_hdr& header, const ModelPatterns& patterns,
-                                              const model_file_tail& tail)
+std::vector<unsigned char> assembleHeaderBytes(const model_file_hdr& header)
 {
     std::vector<unsigned char> bytes;
     appendInt(bytes, header.nxHR);
@@ -70,6 +69,13 @@ std::vector<unsigned char> assembleModelBytes(const model_file_hdr& header, cons
                                      header.PCheight, header.PCsize, header.nrot}) {
         appendInt(bytes, field);
     }
+    return bytes;
+}
+
+std::vector<unsigned char> assembleModelBytes(const model_file_hdr& header, const ModelPatterns& patterns,
+                                              const model_file_tail& tail)
+{
+    std::vector<unsigned char> bytes = assembleHeaderBytes(header);
     const std::size_t nrot = static_cast<std::size_t>(header.nrot);
     for (std::size_t t = 0; t < static_cast<std::size_t>(header.ntrain); t++) {
         for (std::size_t m = 0; m < nrot * header.RPsize; m++) {

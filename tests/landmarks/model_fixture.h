@@ -26,6 +26,7 @@ model_file_hdr modelHeader(int nxHR, int nzHR, float dxHR, int nxLR, int ntrain,
 // header, then per training volume the RP, AC and PC blocks, then the tail.
 std::vector<unsigned char> assembleModelBytes(const model_file_hdr& header, const ModelPatterns& patterns,
                                               const model_file_tail& tail);
+std::vector<unsigned char> assembleHeaderBytes(const model_file_hdr& header);
 void writeBytes(const std::string& path, const std::vector<unsigned char>& bytes);
 std::vector<unsigned char> readBytes(const std::string& path);
 

@@ -67,8 +67,9 @@ TEST(ThresholdImageOtsu, SeparatesTwoIntensitiesAndCountsTheHead)
 
 TEST(ExpandMask, KeepsColumnsStrictlyInsideTheCylinderOnEverySlice)
 {
-    // 7 x 5 columns, 1 mm: centred x runs -3 ... 3, y -2 ... 2. Axis at (1, 0), radius 2: the column at
-    // x = 3 lies exactly on the radius and goes.
+    // 7 x 5 columns, 1 mm: centred x runs -3 ... 3, y -2 ... 2. Axis at (1, 0), radius 2: the columns at
+    // x = -1 and x = 3 of the axis's row, and those of rows y = +-2 above and below it, lie exactly on
+    // the radius and go.
     const dim grid = isotropicGrid(7, 5, 2, 1.0f);
     std::vector<short> mask(voxelCount(grid), 1);
     mask[voxelIndex(grid, 4, 2, 1)] = 0;  // a hole inside stays a hole
@@ -77,7 +78,7 @@ TEST(ExpandMask, KeepsColumnsStrictlyInsideTheCylinderOnEverySlice)
     const std::vector<const char*> expected = {
         "0000000",
         "0001110",
-        "0011110",
+        "0001110",
         "0001110",
         "0000000",
     };
