@@ -2,6 +2,7 @@
 #include <new>
 
 #include "common/failure.h"
+#include "train/model_check.h"
 #include "train/train_model.h"
 #include "train/training_command_line.h"
 
@@ -9,7 +10,12 @@ int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
-        trainModel(readTrainingCommandLine(argc, argv));
+        const TrainingSettings settings = readTrainingCommandLine(argc, argv);
+        if (settings.checkOnly) {
+            checkModelOnList(settings.listPath, settings.modelPath);
+        } else {
+            trainModel(settings);
+        }
     } catch (const Failure& failure) {
         std::fputs(failure.what(), stdout);
         status = failure.status();

@@ -61,6 +61,11 @@ const std::vector<ValueOption>& valueOptions()
     static const std::vector<ValueOption> table = {
         {"-list", [](TrainingSettings& s, std::string_view, const char* t) { s.listPath = t; }},
         {"-o", [](TrainingSettings& s, std::string_view, const char* t) { s.modelPath = t; }},
+        {"-check", [](TrainingSettings& s, std::string_view, const char* t) {
+             s.listPath = t;
+             s.checkOnly = true;
+         }},
+        {"-m", [](TrainingSettings& s, std::string_view, const char* t) { s.modelPath = t; }},
         integerOption("-nxhr", &TrainingSettings::nxHR),
         integerOption("-nzhr", &TrainingSettings::nzHR),
         {"-dxhr", [](TrainingSettings& s, std::string_view o, const char* t) {
@@ -114,10 +119,13 @@ const std::string& trainingUsageText()
     static const std::string text =
         "\n"
         "Usage: tessaloid-train [-v] -list <training list> -o <model file> [options]\n"
+        "       tessaloid-train -check <annotated list> -m <model file>\n"
         "\n"
         "Training list: one volume a line, tab-separated: ANALYZE volume (16-bit), orientation code,\n"
         "AC i j k, PC i j k (continuous voxel indices of the volume); '#' starts a comment line.\n"
         "\n"
+        "-check <list> -m <model>: runs the model on annotated volumes (same list format) and prints the\n"
+        "    AC and PC errors in mm\n"
         "-v: Prints the landmarks of every training volume in the mid-sagittal frame\n"
         "-nxhr <n>: HR grid columns and rows, even; the LR grid has half as many (256)\n"
         "-nzhr <n>: slices of both grids (21)\n"
@@ -163,7 +171,8 @@ TrainingSettings readTrainingCommandLine(int argc, const char* const argv[])
         option->set(settings, word, argv[++index]);
     }
     if (settings.listPath.empty() || settings.modelPath.empty()) {
-        refuse("tessaloid-train needs a training list (-list) and a model file to write (-o).");
+        refuse("tessaloid-train needs a training list (-list) and a model file to write (-o), or an annotated "
+               "list (-check) and a model to check (-m).");
     }
     return settings;
 }
