@@ -67,6 +67,7 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
 VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath,
                             const std::string& volumeName, const std::string& orientationCode)
 {
+    StageClock clock;
     validateSearchRadii(radii);
     const double rpRadius = radii[0];
     const double acRadius = radii[1];
@@ -86,9 +87,11 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     estimate.hrGrid = hr;
     const std::vector<short> volume = readInputVolume(volumeName, estimate.geometry, 0);
     const dim& geometry = estimate.geometry;
+    estimate.seconds.reading = clock.lap();
 
     computeTmsp(orientationCode, volume.data(), geometry, estimate.tmspFound.data());
     requireFinite(estimate.tmspFound, volumeName);
+    estimate.seconds.planeSearch = clock.lap();
 
     // The mid-sagittal plane becomes the middle slice of the search grids.
     const std::vector<short> hrImage = resampleOntoGrid(volume.data(), geometry, hr, estimate.tmspFound);
@@ -140,14 +143,22 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     requireAcpcDirection(estimate.ac, estimate.pc, 1, volumeName);
     requireFinite(estimate.tmspLevelled, volumeName);
 
+    estimate.seconds.detection = clock.lap();
+
     if (opt_D) {
         saveACPCimages(volumeName, acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
                        rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr, geometry,
                        volume.data(), estimate.tmspLevelled.data());
     }
 
+    estimate.views = diagnosticViews(acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
+                                     rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr,
+                                     geometry, volume.data(), estimate.tmspLevelled.data());
+    estimate.seconds.writing = clock.lap();
+
     ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());
     requireFinite(estimate.acpc, volumeName);
+    estimate.seconds.detection += clock.lap();
     return estimate;
 }
 

@@ -4,7 +4,9 @@
 #include <string>
 
 #include "common/dim.h"
+#include "landmarks/diagnostic_views.h"
 #include "landmarks/acpc_transform.h"
+#include "landmarks/stage_seconds.h"
 #include "linalg/matrix.h"
 
 // One RP candidate and the PC and AC searched from it. Points are in the mid-sagittal mm of
@@ -30,6 +32,8 @@ struct VolumeEstimate {
     LandmarkPoint ac{};           // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};
+    StageSeconds seconds;         // time spent in each stage of this volume's run
+    DiagnosticViews views;        // the diagnostic slices and their marks, for the QC picture
 };
 
 // Replaces, in the caller's array, a radius (mm, order RP, AC, PC) that is not greater than 0 or

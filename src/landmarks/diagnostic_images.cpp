@@ -99,13 +99,28 @@ void drawOutline(short* image, int nx, int ny, const unsigned char* mask, short 
     }
 }
 
+std::vector<short> sagittalSlice(const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp)
+{
+    // The slice's plane z = 0 is the levelled mid-sagittal plane, which holds the AC and the PC.
+    return sliceThrough(volume, volumeGrid, diagnosticSliceGrid(hrGrid), inv4(Tmsp));
+}
+
+std::vector<short> axialSlice(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
+                              const short* volume, const float* Tmsp)
+{
+    // Volume centred mm -> AC-PC mm turned to LPS axes; its plane z = 0 is the axial plane of AC and PC.
+    const Matrix4 toAxial = levelledToAxialFrame(ac, pc);
+    Matrix4 volumeToAxial{};
+    multi(toAxial.data(), 4, 4, Tmsp, 4, 4, volumeToAxial.data());
+    return sliceThrough(volume, volumeGrid, diagnosticSliceGrid(hrGrid), inv4(volumeToAxial.data()));
+}
+
 std::vector<short> sagittalImage(const unsigned char* acRegion, const unsigned char* pcRegion,
                                  const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp,
                                  const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp)
 {
     const dim slice = diagnosticSliceGrid(hrGrid);
-    // The slice's plane z = 0 is the levelled mid-sagittal plane, which holds the AC and the PC.
-    std::vector<short> image = sliceThrough(volume, volumeGrid, slice, inv4(Tmsp));
+    std::vector<short> image = sagittalSlice(hrGrid, volumeGrid, volume, Tmsp);
     const short value = markValue(image);
     for (const float* point : {rp, pc, ac}) {
         drawCross(image.data(), slice.nx, slice.ny, landmarkPixel(slice, point), value);
@@ -133,11 +148,7 @@ std::vector<short> axialImage(const float* ac, const float* pc, const dim& hrGri
                               const short* volume, const float* Tmsp)
 {
     const dim slice = diagnosticSliceGrid(hrGrid);
-    // Volume centred mm -> AC-PC mm turned to LPS axes; its plane z = 0 is the axial plane of AC and PC.
-    const Matrix4 toAxial = levelledToAxialFrame(ac, pc);
-    Matrix4 volumeToAxial{};
-    multi(toAxial.data(), 4, 4, Tmsp, 4, 4, volumeToAxial.data());
-    std::vector<short> image = sliceThrough(volume, volumeGrid, slice, inv4(volumeToAxial.data()));
+    std::vector<short> image = axialSlice(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
     const short value = markValue(image);
     for (const std::array<int, 2>& pixel : axialLandmarkPixels(ac, pc, slice)) {
         drawCross(image.data(), slice.nx, slice.ny, pixel, value);

@@ -27,6 +27,11 @@ void drawCross(short* image, int nx, int ny, std::array<int, 2> centre, short va
 // least one of its four neighbours is 0; the first and last rows and columns are never outline.
 void drawOutline(short* image, int nx, int ny, const unsigned char* mask, short value);
 
+// The two slices before any mark, in the frames above; arguments as for sagittalImage and axialImage.
+std::vector<short> sagittalSlice(const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp);
+std::vector<short> axialSlice(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
+                              const short* volume, const float* Tmsp);
+
 // The marked sagittal picture. Regions are byte volumes on the HR grid (their middle slice is drawn),
 // the RP disc one HR slice; ac, pc, rp are (x, y, z, 1) in levelled mid-sagittal mm; Tmsp
 // (16 floats) maps the volume's centred mm to that space after levelling and centring.
