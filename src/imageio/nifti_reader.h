@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/dim.h"
+#include "linalg/matrix.h"
+
+// NIfTI-1 input, read with the NIfTI C library: single files (.nii, .nii.gz) and pairs (.hdr/.img)
+// whose header carries a NIfTI magic. A .hdr whose magic is not a NIfTI magic is ANALYZE 7.5 and
+// stays with the ANALYZE reader.
+
+// True when the name is a single NIfTI file (.nii or .nii.gz), or names a pair (a.hdr, a.img or a)
+// whose header exists and carries a NIfTI magic.
+bool isNiftiVolumeName(const std::string& name);
+
+// The file the library opens for a NIfTI volume name: a single file as given, a pair by its header,
+// so that a.hdr, a.img and a name the same pair, as for the ANALYZE reader.
+std::string niftiFileName(const std::string& name);
+
+// What a NIfTI header says about the grid and its place in the world.
+struct NiftiHeaderGeometry {
+    dim geometry;  // nx, ny, nz; dx, dy, dz in mm (|pixdim|); nt = number of 3-D volumes (1 or more)
+    // voxel (i, j, k, 1) -> world (scanner RAS) mm, row-major: the sform when its code is > 0, else
+    // the qform when its code is > 0 (the format's precedence); nothing when neither is set or the
+    // 3x3 part is singular.
+    std::optional<Matrix4> voxelToWorld;
+};
+
+// Reads only the header. Failure (exit 1) with "\nError: cannot read %s\n\n" when it cannot be read.
+NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name);
+
+// A NIfTI volume as the pipeline takes it: the first 3-D volume, scl_slope/scl_inter applied, brought
+// to 16 bits by realValuesAsShort (imageio/nifti_intensity.h).
+struct NiftiVolume {
+    NiftiHeaderGeometry header;
+    std::vector<short> voxels;  // nx*ny*nz, voxel (i, j, k) at k*nx*ny + j*nx + i
+    double intensityScale = 1.0;  // voxel ~ real value * intensityScale
+};
+
+// Reads a NIfTI volume. With verbose, names the file and its grid as the ANALYZE reader does. A 4-D
+// input prints "\nWarning: %s holds %d volumes; only the first is used.\n" and goes on. Failures
+// (exit 1): a file that cannot be read ("\nError: cannot read %s\n\n" then
+// "\nError: I could not read the input image.\n\n"), and a data type without a real value per voxel
+// (complex, RGB), naming the file and the type.
+NiftiVolume readNiftiVolume(const std::string& name, int verbose);

@@ -1,0 +1,124 @@
+#include "imageio/nifti_writer.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <unistd.h>
+
+#include <nifti1_io.h>
+
+#include "common/failure.h"
+#include "imageio/nifti_reader.h"
+
+namespace {
+
+struct NiftiImageRelease {
+    void operator()(nifti_image* image) const { nifti_image_free(image); }
+};
+using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
+
+bool endsWith(const std::string& text, const std::string& ending)
+{
+    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
+}
+
+Failure cannotWrite(const std::string& name)
+{
+    return Failure("\nError: could not write to " + name + ", aborting ...\n", exitFailure);
+}
+
+// The temporary name keeps the extension, from which the library decides on compression.
+std::string temporaryName(const std::string& name)
+{
+    const std::string extension = endsWith(name, ".nii.gz") ? ".nii.gz" : ".nii";
+    return name.substr(0, name.size() - extension.size()) + ".tmp" + std::to_string(getpid()) + extension;
+}
+
+void setWorldTransform(nifti_image& image, const Matrix4& voxelToWorld, int worldCode)
+{
+    mat44 m{};
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            m.m[row][column] = voxelToWorld[static_cast<std::size_t>(row * 4 + column)];
+        }
+    }
+    image.sto_xyz = m;
+    image.sto_ijk = nifti_mat44_inverse(m);
+    image.sform_code = worldCode;
+    // The qform holds the rotation part as a quaternion, with qfac = -1 for a left-handed voxel grid.
+    float dx = 0.0f;
+    float dy = 0.0f;
+    float dz = 0.0f;
+    nifti_mat44_to_quatern(m, &image.quatern_b, &image.quatern_c, &image.quatern_d, &image.qoffset_x,
+                           &image.qoffset_y, &image.qoffset_z, &dx, &dy, &dz, &image.qfac);
+    // Voxel sizes are the lengths of the columns; pixdim must agree with them.
+    image.dx = image.pixdim[1] = dx;
+    image.dy = image.pixdim[2] = dy;
+    image.dz = image.pixdim[3] = dz;
+    image.qto_xyz = nifti_quatern_to_mat44(image.quatern_b, image.quatern_c, image.quatern_d, image.qoffset_x,
+                                           image.qoffset_y, image.qoffset_z, image.dx, image.dy, image.dz,
+                                           image.qfac);
+    image.qto_ijk = nifti_mat44_inverse(image.qto_xyz);
+    image.qform_code = worldCode;
+}
+
+void writeInPlace(nifti_image& image, const std::string& name, int verbose)
+{
+    const std::string temporary = temporaryName(name);
+    image.nifti_type = NIFTI_FTYPE_NIFTI1_1;
+    if (nifti_set_filenames(&image, temporary.c_str(), 0, 1) != 0) {
+        throw cannotWrite(name);
+    }
+    nifti_image_write(&image);
+    // The library's writer reports no failure: reading the whole file back is the proof of a complete one.
+    const NiftiImagePointer written(nifti_image_read(temporary.c_str(), 1));
+    const bool complete = written && written->nvox == image.nvox && written->datatype == image.datatype;
+    if (!complete || std::rename(temporary.c_str(), name.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw cannotWrite(name);
+    }
+    if (verbose) {
+        std::printf("\nWriting %s ...\n", name.c_str());
+    }
+}
+
+}  // namespace
+
+bool isNiftiOutputName(const std::string& name)
+{
+    return endsWith(name, ".nii") || endsWith(name, ".nii.gz");
+}
+
+void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels, const dim& grid,
+                      const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose)
+{
+    const int dims[8] = {3, grid.nx, grid.ny, grid.nz, 1, 1, 1, 1};
+    const NiftiImagePointer image(nifti_make_new_nim(dims, DT_INT16, 1));
+    if (!image) {
+        throw cannotWrite(name);
+    }
+    std::memcpy(image->data, voxels.data(), voxelCount(grid) * sizeof(short));
+    image->dx = image->pixdim[1] = grid.dx;
+    image->dy = image->pixdim[2] = grid.dy;
+    image->dz = image->pixdim[3] = grid.dz;
+    image->xyz_units = NIFTI_UNITS_MM;
+    if (intensityScale != 1.0) {
+        image->scl_slope = static_cast<float>(1.0 / intensityScale);
+        image->scl_inter = 0.0f;
+    }
+    setWorldTransform(*image, voxelToWorld, worldCode);
+    writeInPlace(*image, name, verbose);
+}
+
+void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
+                                int worldCode, int verbose)
+{
+    const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), 1));
+    if (!image) {
+        throw Failure("\nError: cannot read " + input + "\n\n", exitFailure);
+    }
+    setWorldTransform(*image, voxelToWorld, worldCode);
+    writeInPlace(*image, output, verbose);
+}
