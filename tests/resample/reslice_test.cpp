@@ -6,18 +6,10 @@
 
 #include "common/failure.h"
 #include "linalg/matrix.h"
+#include "numbered_volume.h"
 #include "resample/reslice.h"
 
 namespace {
-
-std::vector<short> numberedVolume(int nx, int ny, int nz)
-{
-    std::vector<short> volume(static_cast<std::size_t>(nx) * ny * nz);
-    for (int k = 0; k < nz; k++)
-        for (int j = 0; j < ny; j++)
-            for (int i = 0; i < nx; i++) volume[(k * ny + j) * nx + i] = static_cast<short>(100 * k + 10 * j + i + 1);
-    return volume;
-}
 
 Matrix4 translation(float x, float y, float z)
 {
