@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../support/scratch_folder.h"
+#include "common/run_flags.h"
+#include "imageio/analyze.h"
+#include "landmarks/diagnostic_images.h"
+#include "linalg/matrix.h"
+
+namespace {
+
+// Pictures drawn as text, row j = 0 first: '#' for a pixel at the mark value, '.' for any other.
+std::vector<std::string> marked(const std::vector<short>& image, int nx, int ny, short mark)
+{
+    std::vector<std::string> rows;
+    for (int j = 0; j < ny; j++) {
+        std::string row;
+        for (int i = 0; i < nx; i++) {
+            row += image[static_cast<std::size_t>(j) * nx + i] == mark ? '#' : '.';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// A 9 x 9 x 9 volume of 1 mm voxels whose every value tells its position: 10 i + j + 100 k. With
+// Tmsp = identity the volume is already in the levelled mid-sagittal space.
+struct PositionVolume {
+    dim grid{9, 9, 9, 1, 1.0f, 1.0f, 1.0f, 0.0f};
+    std::vector<short> voxels;
+    PositionVolume() : voxels(voxelCount(grid))
+    {
+        for (int k = 0; k < 9; k++) {
+            for (int j = 0; j < 9; j++) {
+                for (int i = 0; i < 9; i++) {
+                    voxels[static_cast<std::size_t>(k) * 81 + j * 9 + i] = static_cast<short>(10 * i + j + 100 * k);
+                }
+            }
+        }
+    }
+};
+
+void fillBlock(std::vector<unsigned char>& mask, int k, int i0, int i1, int j0, int j1)
+{
+    for (int j = j0; j <= j1; j++) {
+        for (int i = i0; i <= i1; i++) {
+            mask[static_cast<std::size_t>(k) * 81 + j * 9 + i] = 1;
+        }
+    }
+}
+
+}  // namespace
+
+TEST(DrawCross, AFivePixelPlusClippedAtTheBorders)
+{
+    struct Case {
+        const char* name;
+        std::array<int, 2> centre;
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"inside", {3, 2}, {"...#...", "...#...", ".#####.", "...#...", "...#..."}},
+        {"at the corner", {0, 0}, {"###....", "#......", "#......", ".......", "......."}},
+        {"at the last column", {6, 4}, {".......", ".......", "......#", "......#", "....###"}},
+        {"two pixels outside", {-2, 2}, {".......", ".......", "#......", ".......", "......."}},
+        {"three pixels outside", {-3, 2}, {".......", ".......", ".......", ".......", "......."}},
+        {"below the image", {3, 7}, {".......", ".......", ".......", ".......", "......."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<short> image(7 * 5, 0);
+        drawCross(image.data(), 7, 5, c.centre, 9);
+        EXPECT_EQ(marked(image, 7, 5, 9), c.expected);
+    }
+}
+
+TEST(DrawOutline, EdgePixelsOfTheMaskExceptOnTheImageBorder)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> mask;  // '1' and '0' for the mask, any other character a value of 2
+        std::vector<std::string> expected;
+    };
+    const Case cases[] = {
+        {"a block inside", {"000000", "011100", "011100", "011100", "000000"},
+         {"......", ".###..", ".#.#..", ".###..", "......"}},
+        {"a mask over the whole image", {"111111", "111111", "111111", "111111", "111111"},
+         {"......", "......", "......", "......", "......"}},
+        {"a block touching the first column and the last row", {"000000", "111000", "111000", "111000", "111000"},
+         {"......", ".##...", "..#...", "..#...", "......"}},
+        {"a single pixel", {"000000", "000000", "001000", "000000", "000000"},
+         {"......", "......", "..#...", "......", "......"}},
+        {"only 1 counts inside, only 0 outside", {"000000", "022200", "021200", "022200", "000000"},
+         {"......", "......", "......", "......", "......"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> mask;
+        for (const std::string& row : c.mask) {
+            for (const char pixel : row) {
+                mask.push_back(pixel == '0' ? 0 : pixel == '1' ? 1 : 2);
+            }
+        }
+        std::vector<short> image(6 * 5, 0);
+        drawOutline(image.data(), 6, 5, mask.data(), 7);
+        EXPECT_EQ(marked(image, 6, 5, 7), c.expected);
+    }
+}
+
+TEST(LandmarkPixel, IndexPlusOneHalfTruncatedTowardZero)
+{
+    // Five pixels of 2 mm: pixel 2 lies at 0 mm, pixel 0 at -4 mm.
+    const dim slice{5, 5, 1, 1, 2.0f, 2.0f, 2.0f, 0.0f};
+    struct Case {
+        std::array<float, 4> point;
+        std::array<int, 2> expected;
+    };
+    const Case cases[] = {
+        {{0.0f, 0.0f, 0.0f, 1.0f}, {2, 2}},
+        {{-1.0f, 0.0f, 0.0f, 1.0f}, {2, 2}},   // index 1.5 rounds up
+        {{-1.2f, 0.0f, 0.0f, 1.0f}, {1, 2}},   // index 1.4
+        {{3.0f, 1.0f, 0.0f, 1.0f}, {4, 3}},
+        {{0.0f, 0.0f, 6.0f, 1.0f}, {2, 2}},    // z plays no part
+        // Toward zero, not down: indices -0.6 and -1.0 give 0, index -2.0 gives -1.
+        {{-5.2f, -6.0f, 0.0f, 1.0f}, {0, 0}},
+        {{-8.0f, 0.0f, 0.0f, 1.0f}, {-1, 2}},
+        // Far off the image: no overflow, still off the image.
+        {{-1.0e30f, 1.0e30f, 0.0f, 1.0f}, {-1000000, 1000000}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.point[0] << ", " << c.point[1]);
+        EXPECT_EQ(landmarkPixel(slice, c.point.data()), c.expected);
+    }
+}
+
+TEST(AxialLandmarkPixels, OnTheMiddleColumnHalfTheAcpcDistanceEitherSideOfTheMiddleRow)
+{
+    struct Case {
+        const char* name;
+        float pixelSize;  // mm
+        std::array<float, 4> ac;
+        std::array<float, 4> pc;
+        std::array<int, 2> acPixel;
+        std::array<int, 2> pcPixel;
+    };
+    // The second pair is 27.074 mm apart: 13.54 mm either side of the middle row (15).
+    const Case cases[] = {
+        {"on the x axis", 1.0f, {-3, 0, 0, 1}, {3, 0, 0, 1}, {15, 12}, {15, 18}},
+        {"tilted and shifted", 1.0f, {10, 3, 0, 1}, {37, 5, 0, 1}, {15, 1}, {15, 29}},
+        {"2 mm pixels", 2.0f, {10, 3, 0, 1}, {37, 5, 0, 1}, {15, 8}, {15, 22}},
+        {"the PC in front of the AC", 1.0f, {37, 5, 0, 1}, {10, 3, 0, 1}, {15, 1}, {15, 29}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dim slice{31, 31, 1, 1, c.pixelSize, c.pixelSize, c.pixelSize, 0.0f};
+        const auto pixels = axialLandmarkPixels(c.ac.data(), c.pc.data(), slice);
+        EXPECT_EQ(pixels[0], c.acPixel);
+        EXPECT_EQ(pixels[1], c.pcPixel);
+    }
+}
+
+TEST(SagittalImage, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
+{
+    const PositionVolume volume;
+    const dim hr = volume.grid;
+    std::vector<unsigned char> acRegion(voxelCount(hr), 0);
+    std::vector<unsigned char> pcRegion(voxelCount(hr), 0);
+    const std::vector<unsigned char> rpDisc(81, 1);
+    fillBlock(acRegion, 4, 5, 7, 6, 8);  // reaches the last row
+    fillBlock(acRegion, 3, 1, 3, 6, 8);  // off the middle slice: not drawn
+    fillBlock(pcRegion, 4, 0, 1, 0, 2);  // reaches the first row and column
+    const std::array<float, 4> ac = {-2, 0, 0, 1};
+    const std::array<float, 4> pc = {2, 0, 0, 1};
+    const std::array<float, 4> rp = {0, -3, 0, 1};
+    const Matrix4 Tmsp = identity4();
+
+    const std::vector<short> image = sagittalImage(acRegion.data(), pcRegion.data(), rpDisc.data(), ac.data(),
+                                                   pc.data(), rp.data(), hr, volume.grid, volume.voxels.data(),
+                                                   Tmsp.data());
+    ASSERT_EQ(image.size(), 81u);
+    // The slice z = 0 is the volume's slice k = 4. Trilinear sampling gives 0 on the last row and column,
+    // so its largest value is 10*7 + 7 + 400.
+    const short mark = 477;
+    EXPECT_EQ(marked(image, 9, 9, mark), (std::vector<std::string>{
+                                             "....#....",
+                                             ".######..",
+                                             ".##.#.#..",
+                                             "..#.#.#..",
+                                             "#########",
+                                             "..#...#..",
+                                             "..#..###.",
+                                             ".....#.#.",  // (7, 7) is also the maximum itself
+                                             ".........",
+                                         }));
+    // Unmarked pixels are the slice as resampled.
+    EXPECT_EQ(image[0], 400);
+    EXPECT_EQ(image[7 * 9 + 6], 10 * 6 + 7 + 400);
+    EXPECT_EQ(image[3 * 9 + 1], 10 * 1 + 3 + 400);
+}
+
+TEST(AxialImage, AcAndPcCrossesOnTheAxialSliceThroughTheAcpcLine)
+{
+    const PositionVolume volume;
+    const std::array<float, 4> ac = {-3, 0, 0, 1};
+    const std::array<float, 4> pc = {3, 0, 0, 1};
+    const Matrix4 Tmsp = identity4();
+    const std::vector<short> image = axialImage(ac.data(), pc.data(), volume.grid, volume.grid,
+                                                volume.voxels.data(), Tmsp.data());
+    ASSERT_EQ(image.size(), 81u);
+    // Pixel (i, j) lies at left i - 4, posterior j - 4 on the plane y = 0 of PIL: volume voxel (j, 4, i),
+    // 0 for j = 8 (trilinear sampling of the last column), so the largest value is 10*7 + 4 + 100*8, at
+    // pixel (8, 7). The AC lies in front of the PC.
+    EXPECT_EQ(marked(image, 9, 9, 874), (std::vector<std::string>{
+                                            "....#....",
+                                            "..#####..",
+                                            "....#....",
+                                            "....#....",
+                                            ".........",
+                                            "....#....",
+                                            "....#....",
+                                            "..#####.#",
+                                            "....#....",
+                                        }));
+    EXPECT_EQ(image[0], 4);
+    EXPECT_EQ(image[2 * 9 + 1], 10 * 2 + 4 + 100 * 1);
+}
+
+TEST(AxialImage, APlaneThatMissesTheHeadHasInvisibleMarks)
+{
+    const dim grid{9, 9, 9, 1, 1.0f, 1.0f, 1.0f, 0.0f};
+    const std::vector<short> blank(voxelCount(grid), 0);
+    const std::array<float, 4> ac = {-3, 0, 0, 1};
+    const std::array<float, 4> pc = {3, 0, 0, 1};
+    const Matrix4 Tmsp = identity4();
+    EXPECT_EQ(axialImage(ac.data(), pc.data(), grid, grid, blank.data(), Tmsp.data()), std::vector<short>(81, 0));
+}
+
+TEST(SaveACPCimages, WritesTheSagittalThenTheAxialPairOnTheHrSliceGrid)
+{
+    TemporaryFolder folder;
+    const PositionVolume volume;
+    // The pictures take the HR grid's size and spacing, whatever the volume's.
+    const dim hr{7, 7, 9, 1, 1.5f, 1.5f, 1.5f, 0.0f};
+    const std::vector<unsigned char> region(voxelCount(hr), 0);
+    const std::vector<unsigned char> disc(49, 0);
+    const std::array<float, 4> ac = {-3, 0, 0, 1};
+    const std::array<float, 4> pc = {3, 0, 0, 1};
+    const std::array<float, 4> rp = {0, -3, 0, 1};
+    const Matrix4 Tmsp = identity4();
+    const std::string name = folder.path("brain.hdr");
+
+    opt_v = 1;
+    testing::internal::CaptureStdout();
+    saveACPCimages(name, region.data(), region.data(), disc.data(), ac.data(), pc.data(), rp.data(), hr, volume.grid,
+                   volume.voxels.data(), Tmsp.data());
+    const std::string printed = testing::internal::GetCapturedStdout();
+    opt_v = 0;
+    EXPECT_EQ(printed, "\nWriting " + name + "_ACPC_sagittal.img ...\n\nWriting " + name + "_ACPC_axial.img ...\n");
+    EXPECT_EQ(folder.entries(),
+              (std::vector<std::string>{"brain.hdr_ACPC_axial.hdr", "brain.hdr_ACPC_axial.img",
+                                        "brain.hdr_ACPC_sagittal.hdr", "brain.hdr_ACPC_sagittal.img"}));
+
+    const std::vector<short> sagittal = sagittalImage(region.data(), region.data(), disc.data(), ac.data(), pc.data(),
+                                                      rp.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
+    const std::vector<short> axial = axialImage(ac.data(), pc.data(), hr, volume.grid, volume.voxels.data(),
+                                                Tmsp.data());
+    for (const auto& [suffix, expected] : {std::pair{"_ACPC_sagittal", &sagittal}, std::pair{"_ACPC_axial", &axial}}) {
+        SCOPED_TRACE(suffix);
+        dim read{};
+        int type = 0;
+        const auto raw = read_analyze_image(name + suffix, read, type, 0);
+        ASSERT_TRUE(raw.has_value());
+        EXPECT_EQ(type, 4);
+        EXPECT_EQ(read.nx, 7);
+        EXPECT_EQ(read.ny, 7);
+        EXPECT_EQ(read.nz, 1);
+        EXPECT_EQ(read.dx, 1.5f);
+        EXPECT_EQ(read.dy, 1.5f);
+        EXPECT_EQ(read.dz, 1.5f);
+        std::vector<short> voxels(49);
+        ASSERT_EQ(raw->size(), voxels.size() * sizeof(short));
+        std::memcpy(voxels.data(), raw->data(), raw->size());
+        EXPECT_EQ(voxels, *expected);
+    }
+}
