@@ -8,3 +8,6 @@ find_library(NIFTI_ZNZ_LIBRARY znz REQUIRED)
 find_package(ZLIB REQUIRED)
 target_include_directories(tessaloid_imageio SYSTEM PUBLIC ${NIFTI_INCLUDE_DIR})
 target_link_libraries(tessaloid_imageio PUBLIC ${NIFTI_IO_LIBRARY} ${NIFTI_ZNZ_LIBRARY} ZLIB::ZLIB m)
+# The landmark report and the markups file (nlohmann-json3-dev, header only).
+find_package(nlohmann_json 3 REQUIRED CONFIG)
+target_link_libraries(tessaloid_front PUBLIC nlohmann_json::nlohmann_json)

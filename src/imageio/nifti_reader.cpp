@@ -165,8 +165,10 @@ NiftiVolume readNiftiVolume(const std::string& name, int verbose)
     const std::string couldNotRead = "\nError: I could not read the input image.\n\n";
     nifti_brick_list bricks{};
     const int firstVolume[1] = {0};
-    const NiftiImagePointer image(nifti_image_read_bricks(fileName.c_str(), 1, firstVolume, &bricks));
-    if (!image || bricks.nbricks != 1 || image->nvox == 0) {
+    // The header first: reading bricks alone would report the one volume read, not the volumes there are.
+    const NiftiImagePointer image(nifti_image_read(fileName.c_str(), 0));
+    if (!image || image->nvox == 0 || nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 ||
+        bricks.nbricks != 1) {
         nifti_free_NBL(&bricks);
         throw cannotRead(fileName, couldNotRead);
     }

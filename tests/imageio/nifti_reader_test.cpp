@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <nifti1_io.h>
+
+#include "analyze_fixture.h"
+#include "common/failure.h"
+#include "imageio/analyze.h"
+#include "imageio/nifti_reader.h"
+#include "nifti_fixture.h"
+
+namespace {
+
+NiftiFixture fixtureWithValues(int datatype, std::vector<double> values)
+{
+    NiftiFixture fixture;
+    fixture.datatype = datatype;
+    fixture.nx = static_cast<int>(values.size());
+    fixture.ny = 1;
+    fixture.nz = 1;
+    fixture.values = std::move(values);
+    return fixture;
+}
+
+struct TypeCase {
+    const char* what;
+    int datatype;
+    std::vector<double> stored;
+    std::vector<short> expected;
+};
+
+TEST(ReadNiftiVolume, EightAndSixteenBitIntegersAreExactAndWiderTypesScaleIntoSixteenBits)
+{
+    const std::vector<TypeCase> cases = {
+        {"unsigned 8-bit", DT_UINT8, {0, 1, 254, 255}, {0, 1, 254, 255}},
+        {"signed 8-bit", DT_INT8, {-128, -1, 0, 127}, {-128, -1, 0, 127}},
+        {"signed 16-bit", DT_INT16, {-32768, -1, 0, 32767}, {-32768, -1, 0, 32767}},
+        {"unsigned 16-bit that fits", DT_UINT16, {0, 7, 32767, 100}, {0, 7, 32767, 100}},
+        {"unsigned 16-bit beyond the range", DT_UINT16, {0, 65535, 32768, 3}, {0, 32767, 16384, 1}},
+        {"signed 32-bit beyond the range", DT_INT32, {-100000, 0, 50000, 100000}, {-32767, 0, 16384, 32767}},
+        {"float with fractions", DT_FLOAT32, {0.0, 0.25, 0.5, 1.0}, {0, 8192, 16384, 32767}},
+        {"float with whole values", DT_FLOAT32, {0.0, 3.0, -4.0, 1000.0}, {0, 3, -4, 1000}},
+        {"double with fractions", DT_FLOAT64, {0.0, 1.5, -3.0, 2.25}, {0, 16384, -32767, 24575}},
+    };
+    ScratchFolder folder;
+    for (const TypeCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.path("typed.nii");
+        writeNiftiFixture(path, fixtureWithValues(row.datatype, row.stored));
+        const NiftiVolume volume = readNiftiVolume(path, 0);
+        EXPECT_EQ(volume.voxels, row.expected);
+    }
+}
+
+TEST(ReadNiftiVolume, AppliesSlopeAndInterceptBeforeTheSixteenBitRule)
+{
+    ScratchFolder folder;
+    const std::string path = folder.path("scaled.nii");
+    NiftiFixture whole = fixtureWithValues(DT_INT16, {0, 1, 2, 3});
+    whole.sclSlope = 2.0f;
+    whole.sclInter = 10.0f;
+    writeNiftiFixture(path, whole);
+    EXPECT_EQ(readNiftiVolume(path, 0).voxels, (std::vector<short>{10, 12, 14, 16}));
+
+    NiftiFixture halves = fixtureWithValues(DT_UINT8, {0, 1, 2, 4});
+    halves.sclSlope = 0.5f;
+    writeNiftiFixture(path, halves);
+    const NiftiVolume volume = readNiftiVolume(path, 0);
+    // Real values 0, 0.5, 1, 2: scaled by 32767 / 2.
+    EXPECT_EQ(volume.voxels, (std::vector<short>{0, 8192, 16384, 32767}));
+    EXPECT_DOUBLE_EQ(volume.intensityScale, 32767.0 / 2);
+}
+
+TEST(ReadNiftiVolume, TakesTheFirstOfSeveralVolumesWithAWarning)
+{
+    ScratchFolder folder;
+    const std::string path = folder.path("series.nii.gz");
+    NiftiFixture fixture;
+    fixture.nx = 2;
+    fixture.ny = 2;
+    fixture.nz = 1;
+    fixture.nt = 3;
+    fixture.values = {1, 2, 3, 4, 100, 200, 300, 400, -1, -2, -3, -4};
+    writeNiftiFixture(path, fixture);
+    testing::internal::CaptureStdout();
+    const NiftiVolume volume = readNiftiVolume(path, 0);
+    std::fflush(stdout);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(volume.voxels, (std::vector<short>{1, 2, 3, 4}));
+    EXPECT_EQ(volume.header.geometry.nt, 3);
+    EXPECT_EQ(printed, "\nWarning: " + path + " holds 3 volumes; only the first is used.\n");
+}
+
+TEST(ReadNiftiVolume, GeometryTakesVoxelSizesAsLengths)
+{
+    ScratchFolder folder;
+    const std::string path = folder.path("grid.nii");
+    NiftiFixture fixture;
+    fixture.nx = 4;
+    fixture.ny = 3;
+    fixture.nz = 2;
+    fixture.dx = -0.9375f;  // a sign left by an ANALYZE-minded writer
+    fixture.dy = 1.2f;
+    fixture.dz = 3.3f;
+    fixture.values.assign(24, 0.0);
+    std::iota(fixture.values.begin(), fixture.values.end(), 0.0);
+    writeNiftiFixture(path, fixture);
+    const NiftiVolume volume = readNiftiVolume(path, 0);
+    const dim& grid = volume.header.geometry;
+    EXPECT_EQ(grid.nx, 4);
+    EXPECT_EQ(grid.ny, 3);
+    EXPECT_EQ(grid.nz, 2);
+    EXPECT_EQ(grid.nt, 1);
+    EXPECT_FLOAT_EQ(grid.dx, 0.9375f);
+    EXPECT_FLOAT_EQ(grid.dy, 1.2f);
+    EXPECT_FLOAT_EQ(grid.dz, 3.3f);
+    // Voxel (i, j, k) at k*nx*ny + j*nx + i, as stored.
+    EXPECT_EQ(volume.voxels[1 * 12 + 2 * 4 + 3], 23);
+}
+
+struct PrecedenceCase {
+    const char* what;
+    int sformCode;
+    int qformCode;
+    int expected;  // 0 none, 1 the sform, 2 the qform
+};
+
+TEST(ReadNiftiHeaderGeometry, TheSformComesBeforeTheQformAndNeitherMeansNoWorld)
+{
+    const Matrix4 sform = {0, 0, 2, 5, -2, 0, 0, 6, 0, -2, 0, 7, 0, 0, 0, 1};
+    const Matrix4 qform = turnedAboutZ(30.0f, 2.0f, 2.0f, 2.0f, -1.0f, -2.0f, -3.0f);
+    const std::vector<PrecedenceCase> cases = {
+        {"both", 2, 1, 1},
+        {"sform only", 4, 0, 1},
+        {"qform only", 0, 1, 2},
+        {"neither", 0, 0, 0},
+    };
+    ScratchFolder folder;
+    for (const PrecedenceCase& row : cases) {
+        SCOPED_TRACE(row.what);
+        const std::string path = folder.path("world.nii");
+        NiftiFixture fixture = fixtureWithValues(DT_INT16, {1, 2, 3});
+        fixture.dx = fixture.dy = fixture.dz = 2.0f;
+        fixture.sformCode = row.sformCode;
+        fixture.sform = sform;
+        fixture.qformCode = row.qformCode;
+        fixture.qform = qform;
+        writeNiftiFixture(path, fixture);
+        const NiftiHeaderGeometry header = readNiftiHeaderGeometry(path);
+        ASSERT_EQ(header.voxelToWorld.has_value(), row.expected != 0);
+        if (row.expected != 0) {
+            const Matrix4& expected = row.expected == 1 ? sform : qform;
+            for (int e = 0; e < 16; ++e) {
+                EXPECT_NEAR((*header.voxelToWorld)[e], expected[e], 1e-5) << "element " << e;
+            }
+        }
+    }
+}
+
+TEST(ReadNiftiHeaderGeometry, ASingularSformGivesNoWorld)
+{
+    ScratchFolder folder;
+    const std::string path = folder.path("flat.nii");
+    NiftiFixture fixture = fixtureWithValues(DT_INT16, {1, 2, 3});
+    fixture.sformCode = 1;
+    fixture.sform = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    writeNiftiFixture(path, fixture);
+    EXPECT_FALSE(readNiftiHeaderGeometry(path).voxelToWorld.has_value());
+}
+
+TEST(IsNiftiVolumeName, SingleFilesByNameAndPairsByTheirHeadersMagic)
+{
+    ScratchFolder folder;
+    writeNiftiFixture(folder.path("pair.hdr"), fixtureWithValues(DT_INT16, {5, 6, 7}));
+    const short voxels[3] = {5, 6, 7};
+    write_analyze_image(folder.path("old.hdr"), voxels, 3, 1, 1, 1.0f, 1.0f, 1.0f, 0);
+
+    EXPECT_TRUE(isNiftiVolumeName(folder.path("absent.nii")));
+    EXPECT_TRUE(isNiftiVolumeName(folder.path("absent.nii.gz")));
+    EXPECT_FALSE(isNiftiVolumeName(folder.path("absent.hdr")));
+    for (const std::string name : {"pair.hdr", "pair.img", "pair"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(isNiftiVolumeName(folder.path(name)));
+        EXPECT_EQ(readNiftiVolume(folder.path(name), 0).voxels, (std::vector<short>{5, 6, 7}));
+    }
+    for (const std::string name : {"old.hdr", "old.img", "old"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(isNiftiVolumeName(folder.path(name)));
+    }
+}
+
+TEST(ReadNiftiVolume, RefusesAMissingFileAndAComplexVolume)
+{
+    ScratchFolder folder;
+    const std::string missing = folder.path("missing.nii");
+    try {
+        readNiftiVolume(missing, 0);
+        FAIL() << "no Failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(),
+                     ("\nError: cannot read " + missing + "\n\n\nError: I could not read the input image.\n\n").c_str());
+        EXPECT_EQ(failure.status(), exitFailure);
+    }
+
+    const std::string complex = folder.path("complex.nii");
+    NiftiFixture fixture = fixtureWithValues(DT_COMPLEX64, {1, 0, 2, 0, 3, 0});
+    fixture.nx = 3;
+    writeNiftiFixture(complex, fixture);
+    try {
+        readNiftiVolume(complex, 0);
+        FAIL() << "no Failure";
+    } catch (const Failure& failure) {
+        EXPECT_STREQ(failure.what(), ("\nError: " + complex +
+                                      " holds NIfTI data type 32 (NIFTI_TYPE_COMPLEX64), which has no single real "
+                                      "value per voxel; it cannot be processed.\n\n")
+                                         .c_str());
+        EXPECT_EQ(failure.status(), exitFailure);
+    }
+}
+
+}  // namespace
