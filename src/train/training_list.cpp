@@ -75,7 +75,11 @@ std::vector<TrainingEntry> parseTrainingList(const std::string& text, const std:
         if (content.empty() || content[0] == '#') {
             continue;
         }
-        const std::vector<std::string> fields = splitOnTabs(content);
+        // Split the line as written: trimming it first would drop an empty first field.
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        const std::vector<std::string> fields = splitOnTabs(line);
         if (static_cast<int>(fields.size()) != fieldCount) {
             refuseLine(listPath, lineNumber,
                        "expected 8 tab-separated fields (volume, orientation code, AC i j k, PC i j k), found " +
