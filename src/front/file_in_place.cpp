@@ -1,0 +1,27 @@
+#include "front/file_in_place.h"
+
+#include <cstdio>
+#include <fstream>
+#include <unistd.h>
+
+#include "common/failure.h"
+
+void writeFileInPlace(const std::string& path, const std::string& bytes)
+{
+    // Same folder as the file, so that the rename never crosses file systems.
+    const std::string temporary = path + ".tmp" + std::to_string(getpid());
+    bool complete = false;
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        if (file) {
+            file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            // A full disk may only show when the buffer is flushed.
+            file.close();
+            complete = !file.fail();
+        }
+    }
+    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        throw Failure("\nError: could not write to " + path + ", aborting ...\n", exitFailure);
+    }
+}

@@ -1,0 +1,140 @@
+#include "front/landmark_report.h"
+
+#include <cmath>
+
+#include "front/file_in_place.h"
+
+namespace {
+
+using nlohmann::json;
+
+json planeJson(const PlaneEquation& plane)
+{
+    return {{"normal", plane.normal}, {"offset", plane.offset}};
+}
+
+// A landmark in every frame of the volume, from its position in levelled mid-sagittal mm.
+json landmarkJson(const ReportedVolume& volume, const LandmarkPoint& levelled)
+{
+    const VolumeEstimate& estimate = volume.estimate;
+    const Point3 centred = applyAffine(inverseAffine(widen(estimate.tmspLevelled)),
+                                       {static_cast<double>(levelled[0]), static_cast<double>(levelled[1]),
+                                        static_cast<double>(levelled[2])});
+    const Point3 voxel = voxelIndexOf(estimate.geometry, centred);
+    json frames = {{"voxel", voxel}, {"centredMm", centred}, {"acpcMm", applyAffine(widen(estimate.acpc), centred)}};
+    if (volume.voxelToWorldRas) {
+        frames["worldRasMm"] = applyAffine(*volume.voxelToWorldRas, voxel);
+    }
+    return frames;
+}
+
+json midSagittalPlaneJson(const ReportedVolume& volume)
+{
+    const VolumeEstimate& estimate = volume.estimate;
+    const PlaneEquation centred = midSagittalPlaneInVolume(estimate.tmspFound);
+    const Affine4 voxelToCentred = voxelToCentredMm(estimate.geometry);
+    json frames = {{"voxel", planeJson(planeInFrame(centred, voxelToCentred))}, {"centredMm", planeJson(centred)}};
+    if (volume.voxelToWorldRas) {
+        const Affine4 worldToCentred = composeAffine(voxelToCentred, inverseAffine(*volume.voxelToWorldRas));
+        frames["worldRasMm"] = planeJson(planeInFrame(centred, worldToCentred));
+    }
+    return frames;
+}
+
+json candidateJson(const LandmarkCandidate& candidate)
+{
+    const double acScore = candidate.acScore;
+    const double pcScore = candidate.pcScore;
+    return {{"acScore", acScore}, {"pcScore", pcScore}, {"scoreSum", acScore + pcScore}};
+}
+
+// AC-PC distance in mm, from the levelled AC and PC (which share z = 0 up to rounding).
+double acpcDistance(const VolumeEstimate& estimate)
+{
+    double squares = 0.0;
+    for (std::size_t axis = 0; axis < 3; axis++) {
+        const double difference = static_cast<double>(estimate.pc[axis]) - static_cast<double>(estimate.ac[axis]);
+        squares += difference * difference;
+    }
+    return std::sqrt(squares);
+}
+
+json rowsJson(const Matrix4& matrix)
+{
+    json rows = json::array();
+    for (std::size_t row = 0; row < 4; row++) {
+        rows.push_back({matrix[row * 4], matrix[row * 4 + 1], matrix[row * 4 + 2], matrix[row * 4 + 3]});
+    }
+    return rows;
+}
+
+json volumeJson(const ReportedVolume& volume)
+{
+    const VolumeEstimate& estimate = volume.estimate;
+    const dim& grid = estimate.geometry;
+    const LandmarkCandidate& chosen = estimate.candidates[static_cast<std::size_t>(estimate.chosen)];
+    const LandmarkCandidate& other = estimate.candidates[static_cast<std::size_t>(1 - estimate.chosen)];
+    const StageSeconds& seconds = estimate.seconds;
+    return {
+        {"role", volume.role},
+        {"file", volume.name},
+        {"orientationCode", estimate.orientationCode},
+        {"grid", {{"size", {grid.nx, grid.ny, grid.nz}}, {"voxelSizeMm", {grid.dx, grid.dy, grid.dz}}}},
+        {"landmarks",
+         {{"AC", landmarkJson(volume, estimate.ac)},
+          {"PC", landmarkJson(volume, estimate.pc)},
+          {"RP", landmarkJson(volume, estimate.rp)}}},
+        {"midSagittalPlane", midSagittalPlaneJson(volume)},
+        {"acpcDistanceMm", acpcDistance(estimate)},
+        {"detection",
+         {{"chosenCandidate", estimate.chosen + 1}, {"chosen", candidateJson(chosen)}, {"other", candidateJson(other)}}},
+        {"acpcTransformation", rowsJson(estimate.acpc)},
+        {"stageSeconds",
+         {{"reading", seconds.reading},
+          {"planeSearch", seconds.planeSearch},
+          {"detection", seconds.detection},
+          {"writing", seconds.writing}}},
+    };
+}
+
+json modelJson(const ReportedModel& model)
+{
+    const model_file_hdr& h = model.header;
+    const model_file_tail& t = model.tail;
+    return {
+        {"file", model.path},
+        {"header",
+         {{"nxHR", h.nxHR}, {"nzHR", h.nzHR}, {"dxHR", h.dxHR}, {"nxLR", h.nxLR}, {"ntrain", h.ntrain},
+          {"RPradius", h.RPradius}, {"RPheight", h.RPheight}, {"RPsize", h.RPsize}, {"ACradius", h.ACradius},
+          {"ACheight", h.ACheight}, {"ACsize", h.ACsize}, {"PCradius", h.PCradius}, {"PCheight", h.PCheight},
+          {"PCsize", h.PCsize}, {"nrot", h.nrot}}},
+        {"tail",
+         {{"PCoffset", t.PCoffset},
+          {"ACalong", t.ACalong},
+          {"ACacross", t.ACacross},
+          {"RPcenter", t.RPcenter}}},
+    };
+}
+
+}  // namespace
+
+nlohmann::json landmarkReport(const ReportedModel& model, const std::array<double, 3>& radii,
+                              const std::vector<ReportedVolume>& volumes)
+{
+    json volumeList = json::array();
+    for (const ReportedVolume& volume : volumes) {
+        volumeList.push_back(volumeJson(volume));
+    }
+    return {
+        {"format", "tessaloid landmarks"},
+        {"formatVersion", 1},
+        {"model", modelJson(model)},
+        {"searchRadiiMm", {{"RP", radii[0]}, {"AC", radii[1]}, {"PC", radii[2]}}},
+        {"volumes", volumeList},
+    };
+}
+
+void writeLandmarkReport(const std::string& path, const nlohmann::json& report)
+{
+    writeFileInPlace(path, report.dump(2) + "\n");
+}
