@@ -1,6 +1,7 @@
 #include "imageio/nifti_intensity.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -45,4 +46,15 @@ ShortIntensities realValuesAsShort(const std::vector<double>& values)
                                : 0;
     }
     return result;
+}
+
+ShortIntensities floatBytesAsShort(const std::vector<unsigned char>& raw, std::size_t count)
+{
+    std::vector<double> values(count);
+    for (std::size_t v = 0; v < count; ++v) {
+        float value = 0.0f;
+        std::memcpy(&value, raw.data() + v * sizeof(float), sizeof(float));
+        values[v] = value;
+    }
+    return realValuesAsShort(values);
 }

@@ -17,3 +17,6 @@ struct ShortIntensities {
 };
 
 ShortIntensities realValuesAsShort(const std::vector<double>& values);
+
+// The same rule for an ANALYZE volume of type 16: raw holds count 32-bit floats in host byte order.
+ShortIntensities floatBytesAsShort(const std::vector<unsigned char>& raw, std::size_t count);

@@ -57,13 +57,13 @@ TEST(ReadInputVolume, EightBitVoxelsAreWidenedWithoutTurningNegative)
     EXPECT_EQ(readInputVolume(name, geometry, 0), (std::vector<short>{0, 1, 127, 128, 254, 255}));
 }
 
-TEST(ReadInputVolume, FloatVoxelsAreRefusedNamingTheFileAndItsType)
+TEST(ReadInputVolume, FloatVoxelsOfWholeValuesAreKeptExactly)
 {
+    // Floats go through the 16-bit rule of imageio/nifti_intensity.h; fractions are tested with it.
     ScratchFolder folder;
-    const std::string name = writeVolume(folder, 16, std::vector<float>{0, 1, 2, 3, 4, 5});
-    expectFailure(name, "\nError: " + name +
-                            " holds voxels of type 16; only types 2 (unsigned 8-bit) and 4 (signed 16-bit) can be "
-                            "processed.\n\n");
+    const std::string name = writeVolume(folder, 16, std::vector<float>{0, 1, 2, 3, 4, -5});
+    dim geometry;
+    EXPECT_EQ(readInputVolume(name, geometry, 0), (std::vector<short>{0, 1, 2, 3, 4, -5}));
 }
 
 TEST(ReadInputVolume, AnUnreadableVolumeEndsTheRunAfterTheReadersMessage)
