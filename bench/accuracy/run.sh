@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Accuracy and speed of tessaloid beside elastix on seeded moved copies of the open heads: installs what it needs
+# from Debian, builds tessaloid (Release) in build-bench/, and writes bench/accuracy/report.md, .png and .json.
+# Options are passed on to accuracy_benchmark.py (--cases, --seed, --skip-elastix, --conditions ...).
+set -euo pipefail
+repository="$(cd "$(dirname "$0")/../.." && pwd)"
+cd "$repository"
+bash scripts/install-dependencies.sh
+missing=()
+for package in elastix python3-matplotlib time; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  SUDO=""
+  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
+  $SUDO apt-get update -q
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+fi
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=ON >/dev/null
+cmake --build build-bench -j2 --target tessaloid
+model="${TESSALOID_MODEL:-$repository/models/T1acpc.mdl}"
+[[ -f "$model" ]] || { echo "no landmark model at $model (set TESSALOID_MODEL)"; exit 1; }
+# Debian's python3 packages belong to the system interpreter, which a python3 earlier on PATH may not see.
+exec /usr/bin/python3 bench/accuracy/accuracy_benchmark.py --program build-bench/tessaloid --model "$model" "$@"
