@@ -11,3 +11,6 @@ target_link_libraries(tessaloid_imageio PUBLIC ${NIFTI_IO_LIBRARY} ${NIFTI_ZNZ_L
 # The landmark report and the markups file (nlohmann-json3-dev, header only).
 find_package(nlohmann_json 3 REQUIRED CONFIG)
 target_link_libraries(tessaloid_front PUBLIC nlohmann_json::nlohmann_json)
+# The QC picture's PNG encoding (libpng-dev).
+find_package(PNG REQUIRED)
+target_link_libraries(tessaloid_front PUBLIC PNG::PNG)
