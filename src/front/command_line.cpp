@@ -23,6 +23,9 @@ const option options[] = {
     {"-rac", 1, '1'},
     {"-rpc", 1, '2'},
     {"-D", 0, 'D'},
+    {"-landmarks", 1, 'L'},
+    {"-qc", 1, 'Q'},
+    {"-markups", 1, 'K'},
     {"-h", 0, 'h'},
     {"-help", 0, 'h'},
     {nullptr, 0, 0},
@@ -154,6 +157,15 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         case '2':
             // No check: text that is not a number reads as 0, which the pipeline replaces by the default.
             settings.radii[static_cast<std::size_t>(opt - '0')] = std::strtod(commandline::optarg, nullptr);
+            break;
+        case 'L':
+            settings.landmarksFile = commandline::optarg;
+            break;
+        case 'Q':
+            settings.qcPicture = commandline::optarg;
+            break;
+        case 'K':
+            settings.markupsFile = commandline::optarg;
             break;
         case 'h':
             throw Failure(usageText(), exitSuccess);

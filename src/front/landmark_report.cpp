@@ -48,17 +48,6 @@ json candidateJson(const LandmarkCandidate& candidate)
     return {{"acScore", acScore}, {"pcScore", pcScore}, {"scoreSum", acScore + pcScore}};
 }
 
-// AC-PC distance in mm, from the levelled AC and PC (which share z = 0 up to rounding).
-double acpcDistance(const VolumeEstimate& estimate)
-{
-    double squares = 0.0;
-    for (std::size_t axis = 0; axis < 3; axis++) {
-        const double difference = static_cast<double>(estimate.pc[axis]) - static_cast<double>(estimate.ac[axis]);
-        squares += difference * difference;
-    }
-    return std::sqrt(squares);
-}
-
 json rowsJson(const Matrix4& matrix)
 {
     json rows = json::array();
@@ -85,7 +74,7 @@ json volumeJson(const ReportedVolume& volume)
           {"PC", landmarkJson(volume, estimate.pc)},
           {"RP", landmarkJson(volume, estimate.rp)}}},
         {"midSagittalPlane", midSagittalPlaneJson(volume)},
-        {"acpcDistanceMm", acpcDistance(estimate)},
+        {"acpcDistanceMm", acpcDistanceMm(estimate)},
         {"detection",
          {{"chosenCandidate", estimate.chosen + 1}, {"chosen", candidateJson(chosen)}, {"other", candidateJson(other)}}},
         {"acpcTransformation", rowsJson(estimate.acpc)},
@@ -117,6 +106,16 @@ json modelJson(const ReportedModel& model)
 }
 
 }  // namespace
+
+double acpcDistanceMm(const VolumeEstimate& estimate)
+{
+    double squares = 0.0;
+    for (std::size_t axis = 0; axis < 3; axis++) {
+        const double difference = static_cast<double>(estimate.pc[axis]) - static_cast<double>(estimate.ac[axis]);
+        squares += difference * difference;
+    }
+    return std::sqrt(squares);
+}
 
 nlohmann::json landmarkReport(const ReportedModel& model, const std::array<double, 3>& radii,
                               const std::vector<ReportedVolume>& volumes)

@@ -2,6 +2,7 @@
 
 #include "common/failure.h"
 #include "common/run_flags.h"
+#include "front/run_reports.h"
 #include "front/transformation_file.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/acpc_transform.h"
@@ -9,11 +10,12 @@
 int run(RunSettings& settings)
 {
     // The target first; the subject's run sees the radii as the target's run left them.
+    std::vector<VolumeEstimate> estimates;
+    estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.target, settings.targetOrientation));
+    estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.subject, settings.subjectOrientation));
     RunTransformations transformations;
-    transformations.target =
-        findacpctransform(settings.radii, settings.model, settings.target, settings.targetOrientation);
-    transformations.subject =
-        findacpctransform(settings.radii, settings.model, settings.subject, settings.subjectOrientation);
+    transformations.target = estimates[0].acpc;
+    transformations.subject = estimates[1].acpc;
 
     // Subject centred mm -> AC-PC mm -> target centred mm.
     const Matrix4 acpcToTarget = inv4(transformations.target.data());
@@ -23,6 +25,8 @@ int run(RunSettings& settings)
                       exitFailure);
     }
 
+    // The transformation file stays the last file written.
+    writeRunReports(settings, estimates);
     const std::string text = transformationFileText(settings.target, settings.subject, transformations);
     writeTransformationFile(settings.output, text, opt_v);
     return exitSuccess;

@@ -13,4 +13,9 @@ struct RunSettings {
     std::string targetOrientation;
     std::string subjectOrientation;
     std::array<double, 3> radii = {50.0, 15.0, 15.0};
+    // Further files on request, each empty when not asked for: the landmark report (JSON), the QC
+    // picture (PNG) and the landmarks as 3D Slicer markups (.mrk.json).
+    std::string landmarksFile;
+    std::string qcPicture;
+    std::string markupsFile;
 };
