@@ -71,7 +71,8 @@ def main(argv=None):
         tool = results[-1]["tool"]
         print(f"{case.name} {case.head} {case.orientation_code}: tessaloid {tool['wall_seconds']:.2f} s, "
               f"mean displacement {tool['mean_displacement_mm']}", flush=True)
-    report.write_report(arguments.report, results, arguments)
+        # Rewritten after every case, so that an interrupted run still leaves a report of the cases done.
+        report.write_report(arguments.report, results, arguments, len(case_list))
     return 0
 
 

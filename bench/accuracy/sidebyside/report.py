@@ -111,7 +111,8 @@ def case_table(results):
 
 def _elastix_version():
     try:
-        return subprocess.run(["elastix", "--version"], stdout=subprocess.PIPE, text=True).stdout.strip()
+        version = subprocess.run(["elastix", "--version"], stdout=subprocess.PIPE, text=True).stdout.strip()
+        return version.removeprefix("elastix version:").strip()
     except FileNotFoundError:
         return "not installed"
 
@@ -152,7 +153,7 @@ def _write_in_place(path, text):
     os.replace(partial, path)
 
 
-def write_report(report_path, results, arguments):
+def write_report(report_path, results, arguments, planned_cases):
     report_path = pathlib.Path(report_path)
     plot_path, figures_path = report_path.with_suffix(".png"), report_path.with_suffix(".json")
     _write_in_place(figures_path, json.dumps(results, indent=1) + "\n")
@@ -162,13 +163,16 @@ def write_report(report_path, results, arguments):
     text = [
         "# Accuracy and speed of tessaloid beside elastix",
         "",
-        f"Made by `bash bench/accuracy/run.sh` on {datetime.date.today().isoformat()}: {len(results)} pairs "
+        f"Made by `bash bench/accuracy/run.sh` on {datetime.date.today().isoformat()}: {len(results)} of "
+        f"{planned_cases} pairs "
         f"(seed {arguments.seed}), each target an unmoved open head and each subject a moved copy of it "
         "(scripts/sample_heads.py), measured against the copy's truth record.",
         "",
         f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}. "
         f"elastix {_elastix_version()} with {arguments.elastix_threads} threads and bench/accuracy/elastix_rigid.txt; "
-        f"tessaloid single-threaded. {arguments.conditions}",
+        f"tessaloid single-threaded. Load average (1, 5, 15 min) when this report was written: "
+        f"{', '.join(f'{load:.2f}' for load in os.getloadavg())}; the machine is shared, so wall times above the CPU "
+        f"times mean other work was running. {arguments.conditions}",
         "",
         f"Landmarks and planes from {landmark_source}. A case fails when a run gives no result or an AC, PC or mean "
         f"displacement error exceeds {measurements.FAILURE_MM:g} mm.",

@@ -9,6 +9,7 @@ the AC-PC line are then only as good as that assumption; the midpoint, the line 
 import dataclasses
 import json
 import pathlib
+import re
 import subprocess
 
 import numpy
@@ -43,12 +44,13 @@ def offers_landmark_report(program):
 
 def read_acpc_blocks(output_path):
     """The two commented 4x4 blocks of the output file, target first: volume centred mm -> AC-PC mm."""
+    row = re.compile(r"^#\s+(" + r"\s+".join([r"-?\d+\.\d+"] * 4) + r")\s*$")
     rows = []
     with open(output_path) as output:
         for line in output:
-            fields = line.lstrip("#").split()
-            if line.startswith("#") and len(fields) == 4:
-                rows.append([float(field) for field in fields])
+            match = row.match(line)
+            if match:
+                rows.append([float(field) for field in match.group(1).split()])
     if len(rows) != 8:
         raise ValueError(f"{output_path}: expected two commented 4x4 blocks, found {len(rows)} rows")
     return numpy.array(rows[:4]), numpy.array(rows[4:])
