@@ -9,6 +9,9 @@ const Affine4 lpsFromRas = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
 std::string formatted(const char* format, double value)
 {
+    if (value == 0.0) {
+        value = 0.0;  // no "-0" from a sign change of an exact zero
+    }
     char text[64];
     std::snprintf(text, sizeof text, format, value);
     return text;
