@@ -6,6 +6,8 @@
 
 #include "common/failure.h"
 #include "common/run_flags.h"
+#include "front/nifti_output_options.h"
+#include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
 
 namespace commandline {
@@ -26,6 +28,17 @@ const option options[] = {
     {"-landmarks", 1, 'L'},
     {"-qc", 1, 'Q'},
     {"-markups", 1, 'K'},
+    {"-oworld", 1, optionWorldMatrix},
+    {"-oitk", 1, optionItkTransform},
+    {"-oflirt", 1, optionFlirtMatrix},
+    {"-trgacpc", 1, optionTargetAcpcHeader},
+    {"-subacpc", 1, optionSubjectAcpcHeader},
+    {"-trgacpcres", 1, optionTargetAcpcResampled},
+    {"-subacpcres", 1, optionSubjectAcpcResampled},
+    {"-osubtrg", 1, optionSubjectInTarget},
+    {"-acpcorigin", 1, optionAcpcOrigin},
+    {"-acpcgrid", 1, optionAcpcGrid},
+    {"-interp", 1, optionInterpolation},
     {"-h", 0, 'h'},
     {"-help", 0, 'h'},
     {nullptr, 0, 0},
@@ -102,6 +115,17 @@ void requireLegalOrientation(const std::string& code, const char* optionName)
     }
 }
 
+// A NIfTI volume without a code on the command line takes the one its header's sform or qform gives;
+// only its header is read. False when there is none (an ANALYZE pair, or a header without either).
+bool orientationFromHeader(const std::string& volume, std::string& code)
+{
+    const std::optional<std::string> derived = orientationCodeFromNiftiHeader(volume);
+    if (derived) {
+        code = *derived;
+    }
+    return derived.has_value();
+}
+
 }  // namespace
 
 RunSettings readCommandLine(int argc, const char* const argv[])
@@ -170,6 +194,9 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         case 'h':
             throw Failure(usageText(), exitSuccess);
         default:
+            if (opt != '?' && readNiftiOutputOption(opt, commandline::optarg, settings.nifti)) {
+                break;
+            }
             throw Failure(commandline::optmessage + usageText(), exitUsage);
         }
     }
@@ -205,11 +232,13 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         std::printf("Output file: %s\n", settings.output.c_str());
     }
 
+    opt_trgorient = opt_trgorient || orientationFromHeader(settings.target, settings.targetOrientation);
     requireOption(opt_trgorient, "\nPlease specify orientation of the target volume using the -trgorient argument.\n");
     if (opt_v) {
         std::printf("Target volume orientation: %s\n", settings.targetOrientation.c_str());
     }
 
+    opt_suborient = opt_suborient || orientationFromHeader(settings.subject, settings.subjectOrientation);
     requireOption(opt_suborient,
                   "\nPlease specify orientation of the subject volume using the -suborient argument.\n");
     if (opt_v) {

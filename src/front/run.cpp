@@ -1,11 +1,27 @@
 #include "front/run.h"
 
+#include <cmath>
+
 #include "common/failure.h"
 #include "common/run_flags.h"
+#include "front/nifti_outputs.h"
 #include "front/run_reports.h"
 #include "front/transformation_file.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/acpc_transform.h"
+
+namespace {
+
+AlignedVolume alignedVolume(const std::string& name, const VolumeEstimate& estimate)
+{
+    const float alongX = estimate.pc[0] - estimate.ac[0];
+    const float alongY = estimate.pc[1] - estimate.ac[1];
+    const float alongZ = estimate.pc[2] - estimate.ac[2];
+    return {name, estimate.orientationCode, estimate.acpc,
+            std::sqrt(alongX * alongX + alongY * alongY + alongZ * alongZ)};
+}
+
+}  // namespace
 
 int run(RunSettings& settings)
 {
@@ -27,6 +43,10 @@ int run(RunSettings& settings)
 
     // The transformation file stays the last file written.
     writeRunReports(settings, estimates);
+    if (anyNiftiOutput(settings.nifti)) {
+        writeNiftiOutputs(settings.nifti, alignedVolume(settings.target, estimates[0]),
+                          alignedVolume(settings.subject, estimates[1]), transformations.subjectToTarget, opt_v);
+    }
     const std::string text = transformationFileText(settings.target, settings.subject, transformations);
     writeTransformationFile(settings.output, text, opt_v);
     return exitSuccess;

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "front/nifti_output_options.h"
+
 // What the command line hands to the run: file names as given, orientation codes as given, and the
 // search radii in millimetres in the order RP, AC, PC (validated in place by the per-volume pipeline).
 struct RunSettings {
@@ -18,4 +20,6 @@ struct RunSettings {
     std::string landmarksFile;
     std::string qcPicture;
     std::string markupsFile;
+    // World-space transformations and aligned NIfTI images on request (front/nifti_output_options.h).
+    NiftiOutputSettings nifti;
 };
