@@ -17,10 +17,13 @@ python3 scripts/sample_heads.py move --source colin --seed 7 --rotate 8 -6 12 --
   --noise 0.02 --bias 0.1 "$demo/subject"
 
 ./build/tessaloid -v -m models/T1acpc.mdl -trg "$demo/target.hdr" -trgorient RAS \
-  -sub "$demo/subject.hdr" -suborient LPI -o "$demo/subject_to_target.txt"
+  -sub "$demo/subject.hdr" -suborient LPI -o "$demo/subject_to_target.txt" \
+  -landmarks "$demo/landmarks.json" -qc "$demo/qc.png"
 echo
 echo "Result ($demo/subject_to_target.txt):"
 cat "$demo/subject_to_target.txt"
+echo
+echo "Landmarks and stage times: $demo/landmarks.json; QC picture: $demo/qc.png"
 echo
 echo "Error against the known transformation ($demo/subject.json):"
 python3 scripts/sample_heads.py compare-transform --truth "$demo/subject.json" \

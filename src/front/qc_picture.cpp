@@ -78,19 +78,21 @@ void drawScaleBar(RgbPicture& picture, std::array<int, 2> corner, const dim& gri
     drawText(picture, left, bottom - 3 - glyphHeight, std::to_string(millimetres) + " MM", 1, qcScaleBarColour);
 }
 
-// The row's line of text: its label, kept to its end when it does not fit, and the AC-PC distance.
+// The row's line of text: its role, its name (kept to its end when it does not fit) and the AC-PC distance.
 void drawRowText(RgbPicture& picture, int top, const QcRow& row, int scale)
 {
     char distance[64];
     std::snprintf(distance, sizeof distance, "   AC-PC %.1f MM", row.acpcDistanceMm);
     const int room = picture.width - 2 * margin;
-    std::string shown = row.label;
-    for (std::size_t dropped = 1; textWidth(shown + distance, scale) > room && dropped + 2 < row.label.size();
+    const std::string role = row.role + " ";
+    std::string shown = row.name;
+    for (std::size_t dropped = 1; textWidth(role + shown + distance, scale) > room && dropped + 2 < row.name.size();
          dropped++) {
         shown.assign("..");
-        shown.append(row.label, dropped + 2, std::string::npos);
+        shown.append(row.name, dropped + 2, std::string::npos);
     }
-    drawText(picture, margin, top + (textBand - glyphHeight * scale) / 2, shown + distance, scale, qcTextColour);
+    drawText(picture, margin, top + (textBand - glyphHeight * scale) / 2, role + shown + distance, scale,
+             qcTextColour);
 }
 
 }  // namespace

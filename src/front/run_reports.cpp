@@ -36,7 +36,7 @@ void writeQcPicture(const std::string& path, const std::vector<ReportedVolume>& 
     for (const ReportedVolume& volume : volumes) {
         std::string role = volume.role;
         std::transform(role.begin(), role.end(), role.begin(), [](unsigned char c) { return std::toupper(c); });
-        rows.push_back({role + " " + volume.name, &volume.estimate.views, acpcDistanceMm(volume.estimate)});
+        rows.push_back({role, volume.name, &volume.estimate.views, acpcDistanceMm(volume.estimate)});
     }
     writePngFile(path, qcPicture(rows));
 }

@@ -16,7 +16,7 @@ namespace {
 struct TwoRows {
     DiagnosticViews target = handMadeViews();
     DiagnosticViews subject = handMadeViews();
-    std::vector<QcRow> rows() const { return {{"TARGET", &target, 27.94}, {"SUBJECT s.hdr", &subject, 26.0}}; }
+    std::vector<QcRow> rows() const { return {{"TARGET", "", &target, 27.94}, {"S", "long/s.hdr", &subject, 26.0}}; }
 };
 
 Rgb grey(unsigned char level)
@@ -90,12 +90,14 @@ TEST(QcPicture, ScaleBarAndTextLine)
     EXPECT_EQ(pixelAt(picture, 8, top), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 12, top), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 8, top + 1), qcBackground);
-    // The subject's label does not fit beside its distance in the 136 pixels: it keeps its end
-    // behind "..", whose dots fill columns 1 and 2 of each glyph's two lowest rows.
+    // The second name does not fit beside its role and distance in the 136 pixels: "S ..dr" keeps the
+    // role and the name's end behind "..", whose dots fill columns 1 and 2 of a glyph's lowest two rows.
     const int subjectTop = qcViewCorner(grid, 1, 0)[1] - 22 + 7;
-    EXPECT_EQ(pixelAt(picture, 10, subjectTop + 5), qcTextColour);
-    EXPECT_EQ(pixelAt(picture, 16, subjectTop + 6), qcTextColour);
+    EXPECT_EQ(pixelAt(picture, 9, subjectTop), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 8, subjectTop), qcBackground);
+    EXPECT_EQ(pixelAt(picture, 21, subjectTop + 5), qcTextColour);
+    EXPECT_EQ(pixelAt(picture, 28, subjectTop + 6), qcTextColour);
+    EXPECT_EQ(pixelAt(picture, 21, subjectTop), qcBackground);
 }
 
 TEST(QcPicture, ScaleBarLength)
