@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "imageio/analyze.h"
@@ -34,5 +35,9 @@ void get_analyze_file_names(const std::string& name, std::string& headerName, st
 
 int check_F_R_permission(const std::string& path)
 {
-    return access(path.c_str(), F_OK) == 0 && access(path.c_str(), R_OK) == 0 ? 1 : 0;
+    // Only a regular file counts: opening a FIFO would wait for a writer that may never come, and a
+    // directory opens but cannot be read.
+    struct stat status;
+    const bool regular = stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    return regular && access(path.c_str(), R_OK) == 0 ? 1 : 0;
 }

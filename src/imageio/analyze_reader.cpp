@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -5,9 +8,18 @@
 
 std::optional<std::vector<unsigned char>> read_image(const std::string& path, std::size_t byteCount)
 {
-    std::vector<unsigned char> bytes(byteCount);
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file || std::fread(bytes.data(), 1, byteCount, file.get()) != byteCount) {
+    if (!file) {
+        return std::nullopt;
+    }
+    // A header may announce up to 2^31 voxels of 4 bytes: a file too short to hold them is refused
+    // before the memory is asked for, not after it has been zeroed.
+    struct stat status;
+    if (fstat(fileno(file.get()), &status) != 0 || static_cast<std::uintmax_t>(status.st_size) < byteCount) {
+        return std::nullopt;
+    }
+    std::vector<unsigned char> bytes(byteCount);
+    if (std::fread(bytes.data(), 1, byteCount, file.get()) != byteCount) {
         return std::nullopt;
     }
     return bytes;

@@ -1,4 +1,5 @@
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -9,6 +10,14 @@
 #include "landmarks/model_validation.h"
 
 namespace {
+
+// Only a regular file can be a model, and the test comes before the open: opening a FIFO waits for a
+// writer that may never come, and a directory opens but reports a meaningless length.
+bool isRegularFile(const std::string& path)
+{
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(path, ignored);
+}
 
 std::int64_t fileLength(std::ifstream& stream)
 {
@@ -28,7 +37,9 @@ model_file_hdr readValidHeader(std::ifstream& stream, const std::string& path)
                               std::to_string(modelHeaderBytes + modelTailBytes) + " bytes");
     }
     unsigned char bytes[modelHeaderBytes];
-    stream.read(reinterpret_cast<char*>(bytes), modelHeaderBytes);
+    if (!stream.read(reinterpret_cast<char*>(bytes), modelHeaderBytes)) {
+        refuseModel(path, "the file ends inside the header");
+    }
     const model_file_hdr header = decodeModelHeader(bytes);
     validateModelHeader(path, header);
     validateModelLength(path, header, length);
@@ -57,8 +68,11 @@ std::int64_t blockBytes(const model_file_hdr& header, Landmark landmark)
 
 void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, model_file_tail& tail)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    std::ifstream stream;
+    if (isRegularFile(path)) {
+        stream.open(path, std::ios::binary);
+    }
+    if (!stream.is_open()) {
         throw Failure("\nI cannot open the model file: " + path + ".\n\n", exitFailure);
     }
     header = readValidHeader(stream, path);
@@ -72,8 +86,11 @@ void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, mod
 
 std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark, model_file_hdr& header)
 {
-    std::ifstream stream(path, std::ios::binary);
-    if (!stream) {
+    std::ifstream stream;
+    if (isRegularFile(path)) {
+        stream.open(path, std::ios::binary);
+    }
+    if (!stream.is_open()) {
         throw Failure("\nCould not open " + path + ", aborting ...\n\n", exitFailure);
     }
     header = readValidHeader(stream, path);

@@ -42,8 +42,10 @@ void requireTemplateExtent(const std::string& path, const char* field, std::int3
 
 void requireAllocatableGrid(const std::string& path, const char* gridName, std::int32_t n, std::int32_t nz)
 {
-    const std::int64_t voxels = static_cast<std::int64_t>(n) * n * nz;
-    if (voxels > INT_MAX) {
+    // n * n fits 64 bits for any 32-bit n; the third factor may not.
+    std::int64_t voxels = 0;
+    if (__builtin_mul_overflow(static_cast<std::int64_t>(n) * n, static_cast<std::int64_t>(nz), &voxels) ||
+        voxels > INT_MAX) {
         refuseModel(path, std::string("the ") + gridName + " grid of " + std::to_string(n) + " x " +
                               std::to_string(n) + " x " + std::to_string(nz) + " voxels has more than " +
                               std::to_string(INT_MAX) + " voxels");
