@@ -1,0 +1,88 @@
+#!/usr/bin/python3
+"""Writes the seed inputs of the fuzz harnesses into their corpus folders beside this script.
+
+Each seed is a small valid input (or one a reader must refuse in a known way) from which libFuzzer
+mutates; crashing inputs found later are added to the same folders by hand as regression cases.
+Run again after changing a seed: python3 tests/fuzz/make_seed_corpus.py
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(harness, name, data):
+    folder = os.path.join(HERE, harness + "_corpus")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data)
+
+
+def analyze_header(order, nx, ny, nz, type_code, dx=1.0, dy=1.0, dz=1.0):
+    """348 bytes: sizeof_hdr, dim, datatype, bitpix and pixdim set, everything else zero."""
+    header = bytearray(348)
+    struct.pack_into(order + "i", header, 0, 348)
+    struct.pack_into(order + "8h", header, 40, 4, nx, ny, nz, 1, 0, 0, 0)
+    bits = {2: 8, 4: 16, 8: 32, 16: 32}.get(type_code, 0)
+    struct.pack_into(order + "hh", header, 70, type_code, bits)
+    struct.pack_into(order + "8f", header, 76, 0.0, dx, dy, dz, 0.0, 0.0, 0.0, 0.0)
+    return bytes(header)
+
+
+def analyze_seeds():
+    # The harness splits an input into the first 348 bytes (.hdr) and the rest (.img).
+    ramp16 = lambda order, n: struct.pack(order + "%dh" % n, *[(v * 37) % 2000 - 100 for v in range(n)])
+    write("analyze_reader_fuzz", "int16_little", analyze_header("<", 4, 3, 2, 4) + ramp16("<", 24))
+    write("analyze_reader_fuzz", "int16_big", analyze_header(">", 4, 3, 2, 4, 0.5, 1.0, 2.0) + ramp16(">", 24))
+    write("analyze_reader_fuzz", "uint8", analyze_header("<", 3, 3, 3, 2) + bytes(range(27)))
+    write("analyze_reader_fuzz", "float32_big",
+          analyze_header(">", 2, 2, 2, 16) + struct.pack(">8f", *[v * 0.5 for v in range(8)]))
+    write("analyze_reader_fuzz", "int32_refused", analyze_header("<", 2, 2, 1, 8) + bytes(16))
+    write("analyze_reader_fuzz", "image_short", analyze_header("<", 4, 4, 4, 4) + bytes(10))
+    write("analyze_reader_fuzz", "header_short", analyze_header("<", 4, 4, 4, 4)[:100])
+
+
+def template_size(radius, height):
+    pairs = sum(1 for a in range(-radius, radius + 1) for b in range(-radius, radius + 1)
+                if a * a + b * b <= radius * radius)
+    return pairs * (2 * ((height - 1) // 2) + 1)
+
+
+def model(ntrain=1, nrot=2, shapes=((1, 1), (1, 3), (0, 1)), grid=(8, 7, 1.0, 4), tail=(1, 2, 3, 4, 5, 6)):
+    sizes = [template_size(r, h) for r, h in shapes]
+    nx, nz, dx, nx_lr = grid
+    fields = [nx, nz, dx, nx_lr, ntrain]
+    for (radius, height), size in zip(shapes, sizes):
+        fields += [radius, height, size]
+    fields.append(nrot)
+    data = struct.pack("<iifii" + "i" * 10, *fields)
+    value = 0.0
+    for _ in range(ntrain):
+        for size in sizes:
+            for _ in range(nrot * size):
+                data += struct.pack("<f", value)
+                value += 0.25
+    return data + struct.pack("<6f", *tail)
+
+
+def model_seeds():
+    write("model_reader_fuzz", "small_model", model())
+    write("model_reader_fuzz", "two_volumes_one_rotation", model(ntrain=2, nrot=1, shapes=((2, 1), (1, 1), (1, 2))))
+    write("model_reader_fuzz", "bytes_after_tail", model() + b"\x7f" * 12)
+    write("model_reader_fuzz", "header_only", model()[:60])
+
+
+def training_list_seeds():
+    write("training_list_fuzz", "two_volumes",
+          b"# volume\tcode\tAC i\tAC j\tAC k\tPC i\tPC j\tPC k\n"
+          b"heads/a.hdr\tPIL\t90.5\t100\t64\t117.25\t102\t64\n"
+          b"\n"
+          b"/data/b\tras\t1e2\t-3\t0\t4\t5\t6.0\n")
+    write("training_list_fuzz", "wrong_field_count", b"a.hdr\tPIL\t1\t2\t3\n")
+    write("training_list_fuzz", "not_a_number", b"a.hdr\tLPS\t1\tx\t3\t4\t5\t6\r\n")
+
+
+if __name__ == "__main__":
+    analyze_seeds()
+    model_seeds()
+    training_list_seeds()
