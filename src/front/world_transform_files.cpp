@@ -19,11 +19,25 @@ std::string formatted(const char* format, double value)
 
 }  // namespace
 
+namespace {
+
+// Every matrix here is affine by construction; single-precision rounding must not say otherwise.
+Affine4 withAffineLastRow(Affine4 matrix)
+{
+    matrix[12] = 0.0;
+    matrix[13] = 0.0;
+    matrix[14] = 0.0;
+    matrix[15] = 1.0;
+    return matrix;
+}
+
+}  // namespace
+
 Affine4 worldSubjectToTarget(const Matrix4& subjectToTarget, const Matrix4& subjectCentredToWorld,
                              const Matrix4& targetCentredToWorld)
 {
-    return composeAffine(widen(targetCentredToWorld),
-                         composeAffine(widen(subjectToTarget), inverseAffine(widen(subjectCentredToWorld))));
+    return withAffineLastRow(composeAffine(
+        widen(targetCentredToWorld), composeAffine(widen(subjectToTarget), inverseAffine(widen(subjectCentredToWorld)))));
 }
 
 std::string worldMatrixText(const Affine4& worldSubjectToTarget)
@@ -87,7 +101,8 @@ Affine4 flirtMatrix(const Matrix4& subjectToTarget, const dim& subjectGrid, bool
         composeAffine(voxelToCentredMm(subjectGrid), inverseAffine(fslScaledMmFromVoxel(subjectGrid, subjectMirrored)));
     const Affine4 targetCentredToFsl =
         composeAffine(fslScaledMmFromVoxel(targetGrid, targetMirrored), inverseAffine(voxelToCentredMm(targetGrid)));
-    return composeAffine(targetCentredToFsl, composeAffine(widen(subjectToTarget), subjectFslToCentred));
+    return withAffineLastRow(
+        composeAffine(targetCentredToFsl, composeAffine(widen(subjectToTarget), subjectFslToCentred)));
 }
 
 std::string flirtMatrixText(const Affine4& matrix)
