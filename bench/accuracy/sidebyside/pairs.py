@@ -12,7 +12,8 @@ import pathlib
 import nibabel
 import numpy
 
-from sampleheads import analyze_files, frames, moving, sources, truth
+import sample_heads
+from sampleheads import analyze_files, frames, sources, truth
 
 
 @dataclasses.dataclass
@@ -64,19 +65,7 @@ def target_volume(head_name, folder):
 def subject_volume(case, folder):
     stem = folder / f"{case.name}-{_case_key(case)}"
     if not stem.with_suffix(".hdr").exists():
-        request = moving.MoveRequest(
-            motion=frames.head_motion(case.rotate_degrees, case.shift_mm),
-            orientation_code=case.orientation_code,
-            voxel_size=case.voxel_size,
-            cut_top_mm=case.cut_top_mm,
-            cut_bottom_mm=case.cut_bottom_mm,
-            noise_fraction=case.noise_fraction,
-            bias_fraction=case.bias_fraction,
-            seed=case.seed,
-        )
-        voxels, record = moving.move_head(case.head, sources.load_source_head(case.head), request)
-        record.update(rotate_degrees=list(case.rotate_degrees), shift_mm=list(case.shift_mm))
-        analyze_files.write_analyze_pair(stem, voxels, record["voxel_size"], record)
+        sample_heads.main(["move", *case.move_arguments(), str(stem)])
     return _with_nifti(stem, case.orientation_code)
 
 
