@@ -6,7 +6,6 @@ open heads. Writes the per-case figures (JSON), a Markdown report and a plot.
 """
 import argparse
 import dataclasses
-import json
 import os
 import pathlib
 import sys

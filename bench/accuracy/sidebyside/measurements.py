@@ -1,6 +1,8 @@
 """One case measured for both tools: runs them on the pair and turns their results into error figures."""
 import dataclasses
 
+import numpy
+
 from . import errors
 
 # A case fails when a run ends without a result, or when an AC, PC or mean displacement error exceeds this.
@@ -45,8 +47,8 @@ def tool_figures(result, true_transform, truths, subject_plane):
     landmark_errors = {}
     for role in ("target", "subject"):
         found = result.findings[role]
-        landmark_errors[role] = (float(((found.ac_mm - truths[role]["AC"]) ** 2).sum() ** 0.5),
-                                 float(((found.pc_mm - truths[role]["PC"]) ** 2).sum() ** 0.5))
+        landmark_errors[role] = (float(numpy.linalg.norm(found.ac_mm - truths[role]["AC"])),
+                                 float(numpy.linalg.norm(found.pc_mm - truths[role]["PC"])))
     figures.ac_error_mm, figures.pc_error_mm = landmark_errors["subject"]
     figures.target_ac_error_mm, figures.target_pc_error_mm = landmark_errors["target"]
     subject = result.findings["subject"]
