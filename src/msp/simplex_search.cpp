@@ -7,7 +7,8 @@
 namespace {
 
 constexpr int maximumRounds = 4999;
-constexpr float fractionalTolerance = 1.0e-6f;
+// 10^-6 itself, not its float: the float rtol 9.99999997e-7, just below 10^-6, must stop the search.
+constexpr double fractionalTolerance = 1.0e-6;
 
 void sumVertices(SimplexSearch& search)
 {

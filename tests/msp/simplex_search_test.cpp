@@ -117,6 +117,10 @@ TEST(Dsm, StopsWhenTheValuesAgreeWithinTheRelativeTolerance)
     const Case cases[] = {
         {{-0.8f, -0.8f, -0.8000001f, -0.8f}, 2, true},   // spread about 1.5e-7: below 1e-6
         {{-0.8f, -0.79999f, -0.8f, -0.8f}, 0, false},    // spread 1.2e-5: goes on
+        // At the tolerance: the spread rounds to 9.99999997e-7, the float just below 10^-6, so the
+        // test against 10^-6 itself stops; the next float up, 1.00000011e-6, goes on.
+        {{-0.596046746f, -0.59604615f, -0.596046746f, -0.596046746f}, 0, true},
+        {{-0.596046686f, -0.59604609f, -0.596046686f, -0.596046686f}, 0, false},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.expectedBest);
