@@ -20,7 +20,7 @@ std::vector<short> reorientVolume(const short* volume, int nx, int ny, int nz, f
         for (int r = 0; r < 3; r++) {
             const int entry = static_cast<int>(P[r * 4 + c]);
             step[c][r] = entry;
-            if (entry != 0 && !named) {
+            if (P[r * 4 + c] != 0.0f && !named) {  // the entry itself names the axis, before truncation
                 *outSizes[r] = sizes[c];
                 *outSpacings[r] = spacings[c];
                 named = true;

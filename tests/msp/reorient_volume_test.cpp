@@ -74,6 +74,29 @@ TEST(ReorientVolume, RasReadsEveryAxisFromItsLastVoxel)
     EXPECT_EQ(out[4 * 5 * 2 + 4 * 1 + 3], 0 + 0 + 300);  // output (3, 1, 2)
 }
 
+TEST(ReorientVolume, AFractionalEntryNamesItsAxisButStepsAsItsTruncation)
+{
+    // An entry of 0.5 is non-zero, so its column hands the size and spacing to that row's axis, while
+    // as an integer step it is 0: every output voxel along that axis reads input column 0.
+    const std::vector<short> volume = labelledVolume();
+    Matrix4 P = identity4();
+    P[0] = 0.5f;
+    int nx, ny, nz;
+    float dx, dy, dz;
+    const std::vector<short> out =
+        reorientVolume(volume.data(), 3, 4, 5, 0.5f, 1.0f, 2.0f, P.data(), nx, ny, nz, dx, dy, dz);
+    EXPECT_EQ((std::array<int, 3>{nx, ny, nz}), (std::array<int, 3>{3, 4, 5}));
+    EXPECT_EQ((std::array<float, 3>{dx, dy, dz}), (std::array<float, 3>{0.5f, 1.0f, 2.0f}));
+    for (int k = 0; k < 5; k++) {
+        for (int j = 0; j < 4; j++) {
+            for (int i = 0; i < 3; i++) {
+                ASSERT_EQ(out[static_cast<std::size_t>(k * 12 + j * 3 + i)], 10 * j + 100 * k)
+                    << i << " " << j << " " << k;
+            }
+        }
+    }
+}
+
 TEST(ReorientVolume, EveryLegalCodeCarriesEachVoxelToItsPilPosition)
 {
     // Letter n of the code names where axis n runs; in PIL space P/A is x (A reversed), I/S is y
