@@ -24,7 +24,8 @@ Matrix4 planeTransform(float a, float b, float c, const float* P)
         gamma = -gamma;
     }
     // Turn the normal onto (0, 0, 1) about normal x (0, 0, 1), without turning about the third axis.
-    const float theta = std::acos(std::min(gamma, 1.0f));
+    // The arc cosine is taken in double and then rounded: a float arc cosine can miss the nearest float.
+    const float theta = static_cast<float>(std::acos(static_cast<double>(std::min(gamma, 1.0f))));
     Matrix4 R{};
     rotate(R.data(), theta, b, -a, 0.0f);
 

@@ -91,4 +91,19 @@ TEST(PlaneTransform, NearlyPolarPlanesGiveFiniteTransforms)
     }
 }
 
+TEST(PlaneTransform, TheTiltIsTheArcCosineRoundedToFloat)
+{
+    // The plane 0.000285051356*y + 0.01*z = 1 has gamma = 0x1.ffcac6p-1. Its arc cosine,
+    // 0.028499611653430707, lies just above the midpoint of two floats, so rounded to float it is
+    // 0x1.d2f00ap-6; a single-precision arc cosine may return the float below. The turn is about the
+    // first axis, so Tmsp[9] is the sine of the angle exactly and tells the two apart.
+    const float b = 0x1.2ae5e4p-12f;
+    const float c = 0.01f;
+    const float theta = 0x1.d2f00ap-6f;
+    const Matrix4 T = planeTransform(0.0f, b, c, identity4().data());
+    EXPECT_EQ(T[9], std::sin(theta));
+    EXPECT_EQ(T[6], -std::sin(theta));
+    EXPECT_EQ(T[5], std::cos(theta));
+}
+
 }  // namespace
