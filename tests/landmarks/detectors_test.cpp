@@ -245,6 +245,27 @@ TEST(DetectPC, EqualScoresGoToTheFirstCandidateInIJKOrder)
     }
 }
 
+// Three equal scores met in memory order as lexically largest, smallest, then middle: the winner must
+// stay the smallest (i, j, k), not give way to a later tie that is smaller only than an earlier one.
+TEST(DetectAC, AmongThreeEqualScoresTheSmallestIJKWins)
+{
+    const std::array<std::array<int, 3>, 3> plantedInMemoryOrder = {{{9, 2, 1}, {4, 12, 2}, {6, 7, 5}}};
+    const dim grid = hr();
+    const TemplateOffsets offsets = defineTemplate(acShape.radius, acShape.height);
+    const std::vector<short> source = noiseVolume(grid, 5);
+    std::vector<short> volume = noiseVolume(grid, 6);
+    for (const auto& at : plantedInMemoryOrder) {
+        copyNeighbourhood(volume, grid, at[0], at[1], at[2], source, 8, 8, 3, offsets);
+    }
+    const std::string path =
+        writeDetectorModel("three_ties.mdl", 1, {}, {unitPattern(source, grid, 8, 8, 3, offsets)}, {});
+    float AC[4] = {};
+    const float score =
+        detectAC(AC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+    EXPECT_NEAR(score, 1.0f, 1e-6);
+    expectPoint(AC, pointOf(grid, 4, 12, 2));
+}
+
 TEST(DetectPC, OnlyRegionVoxelsEqualToOneAreCandidates)
 {
     const dim grid = hr();
