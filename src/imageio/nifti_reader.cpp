@@ -1,5 +1,8 @@
 #include "imageio/nifti_reader.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -79,6 +82,31 @@ std::optional<Matrix4> headerVoxelToWorld(const nifti_image& image)
     return chosen;
 }
 
+// The header of a NIfTI file, or nothing. Only a regular file is opened: a FIFO would block the open.
+nifti_image* readHeaderOf(const std::string& fileName)
+{
+    return check_F_R_permission(fileName) ? nifti_image_read(fileName.c_str(), 0) : nullptr;
+}
+
+// The library allocates the whole first volume before it reads a byte of it, so a header announcing far
+// more voxels than its file holds is refused from the header and the file's length alone. The length
+// of a compressed file says nothing of what it holds.
+bool firstVolumeFitsInFile(const nifti_image& image)
+{
+    if (image.iname == nullptr) {
+        return false;
+    }
+    if (nifti_is_gzfile(image.iname)) {
+        return true;
+    }
+    struct stat status;
+    const std::uintmax_t voxels = static_cast<std::uintmax_t>(image.nx) * static_cast<std::uintmax_t>(image.ny) *
+                                  static_cast<std::uintmax_t>(image.nz);
+    const std::uintmax_t needed =
+        static_cast<std::uintmax_t>(std::max(image.iname_offset, 0)) + voxels * static_cast<std::uintmax_t>(image.nbyper);
+    return stat(image.iname, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) >= needed;
+}
+
 NiftiHeaderGeometry geometryOf(const nifti_image& image)
 {
     NiftiHeaderGeometry header;
@@ -152,7 +180,7 @@ bool isNiftiVolumeName(const std::string& name)
 NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
-    const NiftiImagePointer image(nifti_image_read(fileName.c_str(), 0));
+    const NiftiImagePointer image(readHeaderOf(fileName));
     if (!image || image->nvox == 0) {
         throw cannotRead(fileName);
     }
@@ -166,9 +194,14 @@ NiftiVolume readNiftiVolume(const std::string& name, int verbose)
     nifti_brick_list bricks{};
     const int firstVolume[1] = {0};
     // The header first: reading bricks alone would report the one volume read, not the volumes there are.
-    const NiftiImagePointer image(nifti_image_read(fileName.c_str(), 0));
-    if (!image || image->nvox == 0 || nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 ||
-        bricks.nbricks != 1) {
+    const NiftiImagePointer image(readHeaderOf(fileName));
+    if (image) {
+        // The voxel count limit of an ANALYZE header, before anything is allocated (the library itself
+        // refuses sizes and spacings that are not positive).
+        checkMatrixSize(image->nx, image->ny, image->nz, fileName);
+    }
+    if (!image || image->nvox == 0 || !firstVolumeFitsInFile(*image) ||
+        nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 || bricks.nbricks != 1) {
         nifti_free_NBL(&bricks);
         throw cannotRead(fileName, couldNotRead);
     }

@@ -105,7 +105,10 @@ ToolEnding runProgram(const std::vector<std::string>& command, int timeLimitSeco
     return {printed, status == 137 ? -1 : status};
 }
 
-void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume)
+namespace {
+
+// The 348 bytes of an ANALYZE header, which NIfTI-1 extends in the same layout.
+std::vector<unsigned char> craftedHeader(const CraftedVolume& volume)
 {
     std::vector<unsigned char> header(348, 0);
     const bool big = volume.bigEndian;
@@ -119,9 +122,13 @@ void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume)
     for (int d = 0; d < 3; d++) {
         putValue<float>(header, 80 + 4 * d, volume.spacing[d], big);
     }
-    header.resize(std::min(header.size(), volume.headerBytes));
-    writeFileBytes(stem + ".hdr", header);
+    return header;
+}
 
+// The voxels of a crafted volume in its type and byte order.
+std::vector<unsigned char> craftedImage(const CraftedVolume& volume)
+{
+    const bool big = volume.bigEndian;
     // Voxels only for a geometry that can be filled; any other keeps the requested or an empty image.
     const bool fillable = volume.size[0] > 0 && volume.size[1] > 0 && volume.size[2] > 0 &&
                           static_cast<long>(volume.size[0]) * volume.size[1] * volume.size[2] <= 1 << 24;
@@ -148,7 +155,31 @@ void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume)
             }
         }
     }
-    writeFileBytes(stem + ".img", image);
+    return image;
+}
+
+}  // namespace
+
+void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume)
+{
+    std::vector<unsigned char> header = craftedHeader(volume);
+    header.resize(std::min(header.size(), volume.headerBytes));
+    writeFileBytes(stem + ".hdr", header);
+    writeFileBytes(stem + ".img", craftedImage(volume));
+}
+
+void writeCraftedNifti(const std::string& path, const CraftedVolume& volume)
+{
+    std::vector<unsigned char> file = craftedHeader(volume);
+    putValue<std::int16_t>(file, 40, 3, volume.bigEndian);       // dim[0]: three dimensions
+    putValue<float>(file, 76, 1.0f, volume.bigEndian);           // pixdim[0]: qfac
+    putValue<float>(file, 108, 352.0f, volume.bigEndian);        // vox_offset
+    std::memcpy(file.data() + 344, "n+1", 4);                    // magic of a single file
+    file.resize(352, 0);                                         // no extension
+    file.resize(std::min(file.size(), volume.headerBytes));
+    const std::vector<unsigned char> image = craftedImage(volume);
+    file.insert(file.end(), image.begin(), image.end());
+    writeFileBytes(path, file);
 }
 
 void putInt32(std::vector<unsigned char>& bytes, std::size_t offset, std::int32_t value)

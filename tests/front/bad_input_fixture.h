@@ -46,6 +46,9 @@ struct CraftedVolume {
 // Writes stem.hdr and stem.img.
 void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume);
 
+// Writes the same volume as a single NIfTI-1 file (magic "n+1", voxels from byte 352).
+void writeCraftedNifti(const std::string& path, const CraftedVolume& volume);
+
 // A small valid model (a 32 x 32 x 7 HR grid of 1 mm, 16 x 16 LR, two training volumes, three rotation
 // steps, small templates) as the bytes of its file: little-endian header of 15 fields, patterns, tail.
 std::vector<unsigned char> smallModelBytes();

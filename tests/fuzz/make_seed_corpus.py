@@ -82,7 +82,27 @@ def training_list_seeds():
     write("training_list_fuzz", "not_a_number", b"a.hdr\tLPS\t1\tx\t3\t4\t5\t6\r\n")
 
 
+def nifti_seeds():
+    import nibabel
+    import numpy
+
+    def single_file(array, **header_values):
+        image = nibabel.Nifti1Image(array, numpy.diag([1.0, 1.5, 2.0, 1.0]))
+        for key, value in header_values.items():
+            image.header[key] = value
+        return image.to_bytes()
+
+    ramp = numpy.arange(24).reshape(4, 3, 2)
+    write("nifti_reader_fuzz", "int16", single_file((ramp * 40 - 100).astype(numpy.int16)))
+    write("nifti_reader_fuzz", "float32_scaled", single_file(ramp.astype(numpy.float32) / 7, scl_slope=2.0, scl_inter=-1.0))
+    write("nifti_reader_fuzz", "uint8_two_volumes", single_file(numpy.arange(48, dtype=numpy.uint8).reshape(4, 3, 2, 2)))
+    write("nifti_reader_fuzz", "float64_big_endian", single_file((ramp * 0.5).astype(">f8")))
+    write("nifti_reader_fuzz", "complex_refused", single_file(ramp.astype(numpy.complex64)))
+    write("nifti_reader_fuzz", "header_only", single_file(ramp.astype(numpy.int16))[:348])
+
+
 if __name__ == "__main__":
     analyze_seeds()
+    nifti_seeds()
     model_seeds()
     training_list_seeds()

@@ -1,0 +1,78 @@
+// Damaged NIfTI-1 files given as the target: refused with a message naming the file and a non-zero
+// status, under the same limits as an ANALYZE header, and before memory is asked for the voxels a
+// header announces but its file does not hold.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <limits>
+
+#include "bad_input_run.h"
+
+namespace {
+
+const std::string cannotRead = "\nError: cannot read @target.nii\n\n\nError: I could not read the input image.\n\n";
+
+CraftedVolume withSize(std::int16_t nx, std::int16_t ny, std::int16_t nz, std::size_t imageBytes)
+{
+    CraftedVolume volume;
+    volume.size = {nx, ny, nz};
+    volume.imageBytes = imageBytes;
+    return volume;
+}
+
+CraftedVolume withSpacing(float dx, float dy, float dz)
+{
+    CraftedVolume volume;
+    volume.spacing = {dx, dy, dz};
+    return volume;
+}
+
+CraftedVolume withHeaderBytes(std::size_t headerBytes)
+{
+    CraftedVolume volume;
+    volume.headerBytes = headerBytes;
+    volume.imageBytes = 0;
+    return volume;
+}
+
+}  // namespace
+
+TEST(BadInputNifti, DamagedFilesAreRefusedBeforeAnyOutput)
+{
+    struct Case {
+        const char* what;
+        CraftedVolume volume;
+        std::string printed;
+    };
+    const Case cases[] = {
+        // 2^31 - 2^17 voxels of 2 bytes announced by a file of a few kilobytes.
+        {"huge matrix in a small file", withSize(32767, 32767, 2, 8000), cannotRead},
+        {"image one byte short", withSize(20, 20, 20, 2 * 20 * 20 * 20 - 1), cannotRead},
+        {"header cut at 200 bytes", withHeaderBytes(200), cannotRead},
+        {"product past 2^31", withSize(32767, 32767, 3, 8000),
+         "\nError: the matrix size 32767 x 32767 x 3 of @target.nii is impossible: each size must be from 1 to "
+         "32767 and their product at most 2147483647.\n\n"},
+        // The library refuses spacings that are not positive and finite.
+        {"zero voxel size", withSpacing(1.0f, 0.0f, 1.0f), cannotRead},
+        {"NaN voxel size", withSpacing(1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()), cannotRead},
+        {"infinite voxel size", withSpacing(1.0f, std::numeric_limits<float>::infinity(), 1.0f), cannotRead},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.what);
+        BadInputRun run;
+        writeCraftedNifti(run.path("target.nii"), row.volume);
+        std::vector<std::string> arguments = run.arguments();
+        arguments[3] = run.path("target.nii");
+        run.expectRefused(arguments, row.printed, 1);
+    }
+}
+
+TEST(BadInputNifti, FifoIsNotOpened)
+{
+    BadInputRun run;
+    ASSERT_EQ(mkfifo(run.path("target.nii").c_str(), 0600), 0);
+    std::vector<std::string> arguments = run.arguments();
+    arguments[3] = run.path("target.nii");
+    run.expectRefused(arguments, cannotRead, 1);
+}
