@@ -184,6 +184,8 @@ NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
     if (!image || image->nvox == 0) {
         throw cannotRead(fileName);
     }
+    // The library may count voxels beyond a grid with a size of 0 (a dim[0] of 0, for one).
+    checkMatrixSize(image->nx, image->ny, image->nz, fileName);
     return geometryOf(*image);
 }
 
@@ -196,8 +198,8 @@ NiftiVolume readNiftiVolume(const std::string& name, int verbose)
     // The header first: reading bricks alone would report the one volume read, not the volumes there are.
     const NiftiImagePointer image(readHeaderOf(fileName));
     if (image) {
-        // The voxel count limit of an ANALYZE header, before anything is allocated (the library itself
-        // refuses sizes and spacings that are not positive).
+        // The limits of an ANALYZE header, before anything is allocated (the library itself refuses
+        // spacings that are not positive).
         checkMatrixSize(image->nx, image->ny, image->nz, fileName);
     }
     if (!image || image->nvox == 0 || !firstVolumeFitsInFile(*image) ||

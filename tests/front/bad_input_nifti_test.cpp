@@ -76,3 +76,24 @@ TEST(BadInputNifti, FifoIsNotOpened)
     arguments[3] = run.path("target.nii");
     run.expectRefused(arguments, cannotRead, 1);
 }
+
+TEST(BadInputNifti, GridOfSizeZeroIsRefusedWhenTheOrientationComesFromTheHeader)
+{
+    // A dim[0] of 0 with sizes of 0: the library still counts one voxel, and taking the orientation code
+    // from the header once divided by the grid's zero voxel count.
+    BadInputRun run;
+    CraftedVolume volume;
+    volume.size = {20, 0, 0};
+    volume.imageBytes = 2;
+    writeCraftedNifti(run.path("target.nii"), volume);
+    const std::string text = readFileText(run.path("target.nii"));
+    std::vector<unsigned char> bytes(text.begin(), text.end());
+    bytes[40] = 0;  // dim[0], little-endian
+    bytes[41] = 0;
+    writeFileBytes(run.path("target.nii"), bytes);
+    run.expectRefused({"-m", run.model(), "-trg", run.path("target.nii"), "-sub", run.subject(), "-suborient", "PIL",
+                       "-o", run.output()},
+                      "\nError: the matrix size 1 x 0 x 0 of @target.nii is impossible: each size must be from 1 to "
+                      "32767 and their product at most 2147483647.\n\n",
+                      1);
+}
