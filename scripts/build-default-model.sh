@@ -25,7 +25,7 @@ printf '%s\n' \
 # tessaloid-train are written out so that the model does not change when a default does.
 ./build/tessaloid-train -list "$data/training-list.tsv" -o "$output" \
   -nxhr 256 -nzhr 21 -dxhr 1 \
-  -rpradius 12 -rpheight 3 -acradius 9 -acheight 7 -pcradius 9 -pcheight 7 \
+  -rpradius 12 -rpheight 3 -acradius 9 -acheight 11 -pcradius 9 -pcheight 11 \
   -maxpitch 30 -pitchstep 5 -rpalong 0.5 -rpacross 0 \
-  -copies 2 -seed 1 -moverot 10 -moveshift 10 -bias 0.15 -gamma 0.15 -noise 0.02
+  -copies 2 -seed 1 -moverot 10 -moveshift 10 -bias 0.15 -gamma 0.15 -noise 0.02 -mirror
 sha256sum "$output"

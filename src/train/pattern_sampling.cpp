@@ -70,8 +70,8 @@ SamplingGrid samplingGridFor(const model_file_hdr& header, Landmark which, const
 }
 
 // Sampling grid centred mm -> mid-sagittal frame mm: the grid voxel (cx, cy, 0) goes to the landmark,
-// and the grid is turned about it by `angle` radians about z.
-Matrix4 gridToFrame(const SamplingGrid& sampling, const Point3& landmark, double angle)
+// and the grid is turned about it by `angle` radians about z; mirrored, the grid's z runs the other way.
+Matrix4 gridToFrame(const SamplingGrid& sampling, const Point3& landmark, double angle, bool mirrored)
 {
     const double c = std::cos(angle);
     const double s = std::sin(angle);
@@ -80,6 +80,7 @@ Matrix4 gridToFrame(const SamplingGrid& sampling, const Point3& landmark, double
     M[1] = static_cast<float>(-s);
     M[4] = static_cast<float>(s);
     M[5] = static_cast<float>(c);
+    M[10] = mirrored ? -1.0f : 1.0f;
     M[3] = static_cast<float>(landmark[0] - (c * sampling.cx - s * sampling.cy));
     M[7] = static_cast<float>(landmark[1] - (s * sampling.cx + c * sampling.cy));
     M[11] = static_cast<float>(landmark[2]);
@@ -101,7 +102,7 @@ std::vector<double> pitchSteps(double maxPitch, double step)
 std::vector<float> sampleLandmarkPatterns(const short* volume, const dim& geometry, const Matrix4& Tmsp,
                                           const Point3& landmark, double pitch,
                                           const std::vector<double>& stepDegrees, const model_file_hdr& header,
-                                          Landmark which, const TemplateOffsets& offsets)
+                                          Landmark which, const TemplateOffsets& offsets, bool mirrored)
 {
     const SamplingGrid sampling = samplingGridFor(header, which, landmark);
     const int size = static_cast<int>(offsets.di.size());
@@ -112,7 +113,7 @@ std::vector<float> sampleLandmarkPatterns(const short* volume, const dim& geomet
         // Level the volume (turn by -pitch), then give it the step's pitch: in all a turn of the
         // frame about the landmark by pitch - step, seen from the sampling grid.
         const double stepRadians = stepDegrees[r] * std::numbers::pi / 180.0;
-        const Matrix4 toFrame = gridToFrame(sampling, landmark, pitch - stepRadians);
+        const Matrix4 toFrame = gridToFrame(sampling, landmark, pitch - stepRadians, mirrored);
         Matrix4 gridToVolume{};
         multi(frameToVolume.data(), 4, 4, toFrame.data(), 4, 4, gridToVolume.data());
         std::vector<short> image =

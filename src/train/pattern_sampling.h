@@ -18,10 +18,12 @@ std::vector<double> pitchSteps(double maxPitch, double step);
 // image (the HR image for AC and PC, the LR image resized from it for the RP) of that volume turned
 // about the landmark so that its AC->PC pitch is the step angle. The volume is resliced so that the
 // landmark falls on a voxel centre, through the same reslicer (trilinear) and resizer as detection.
+// Mirrored: the same with the volume reflected across the sagittal plane through the landmark (the
+// pattern of the left-right mirror image of the head).
 //   Tmsp: volume centred mm -> mid-sagittal frame mm;
 //   landmark: mid-sagittal frame mm;
 //   pitch: the volume's AC->PC pitch in that frame, radians (acpcPitch).
 std::vector<float> sampleLandmarkPatterns(const short* volume, const dim& geometry, const Matrix4& Tmsp,
                                           const Point3& landmark, double pitch,
                                           const std::vector<double>& stepDegrees, const model_file_hdr& header,
-                                          Landmark which, const TemplateOffsets& offsets);
+                                          Landmark which, const TemplateOffsets& offsets, bool mirrored = false);

@@ -113,7 +113,8 @@ TrainedModel trainOnVolumes(const std::vector<TrainingVolume>& volumes, const Tr
     checkTrainingSettings(settings);
     const int copies = settings.augmentation.copies;
     TrainedModel model;
-    model.header = modelHeader(settings, static_cast<int>(volumes.size()) * (1 + copies));
+    const int views = settings.augmentation.mirror ? 2 : 1;
+    model.header = modelHeader(settings, static_cast<int>(volumes.size()) * (1 + copies) * views);
     const std::vector<double> steps = pitchSteps(settings.maxPitch, settings.pitchStep);
     const TemplateOffsets rpOffsets = defineTemplate(settings.rpRadius, settings.rpHeight);
     const TemplateOffsets acOffsets = defineTemplate(settings.acRadius, settings.acHeight);
@@ -137,14 +138,20 @@ TrainedModel trainOnVolumes(const std::vector<TrainingVolume>& volumes, const Tr
                                                           volume.orientationCode, volume.ac, volume.pc,
                                                           settings.referencePoint);
             const double pitch = acpcPitch(framed.ac, framed.pc);
-            const auto sample = [&](const Point3& at, Landmark which, const TemplateOffsets& offsets) {
-                return sampleLandmarkPatterns(volume.voxels.data(), volume.geometry, framed.Tmsp, at, pitch, steps,
-                                              model.header, which, offsets);
-            };
-            appendPatterns(model.patterns.rp, sample(framed.rp, Landmark::RP, rpOffsets));
-            appendPatterns(model.patterns.ac, sample(framed.ac, Landmark::AC, acOffsets));
-            appendPatterns(model.patterns.pc, sample(framed.pc, Landmark::PC, pcOffsets));
-            framedVolumes.push_back(framed);
+            // The mirror image keeps every landmark's in-plane place, so it enters the tail unchanged.
+            for (const bool mirrored : {false, true}) {
+                if (mirrored && !settings.augmentation.mirror) {
+                    break;
+                }
+                const auto sample = [&](const Point3& at, Landmark which, const TemplateOffsets& offsets) {
+                    return sampleLandmarkPatterns(volume.voxels.data(), volume.geometry, framed.Tmsp, at, pitch,
+                                                  steps, model.header, which, offsets, mirrored);
+                };
+                appendPatterns(model.patterns.rp, sample(framed.rp, Landmark::RP, rpOffsets));
+                appendPatterns(model.patterns.ac, sample(framed.ac, Landmark::AC, acOffsets));
+                appendPatterns(model.patterns.pc, sample(framed.pc, Landmark::PC, pcOffsets));
+                framedVolumes.push_back(framed);
+            }
             if (settings.verbose) {
                 std::printf("volume %zu copy %d: AC (%.2f, %.2f, %.2f) PC (%.2f, %.2f, %.2f) mm, pitch %.2f deg\n",
                             v + 1, copy, framed.ac[0], framed.ac[1], framed.ac[2], framed.pc[0], framed.pc[1],

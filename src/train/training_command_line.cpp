@@ -137,6 +137,7 @@ const std::string& trainingUsageText()
         "-rpalong <f>, -rpacross <mm>: RP = AC + f (PC - AC) + mm along AC->PC turned by -90 degrees (0.5, 0)\n"
         "-copies <n>: moved and intensity-changed copies added per volume (0)\n"
         "-seed <n>: seed of the copies' random draws (1)\n"
+        "-mirror: adds the left-right mirror image of every volume and copy\n"
         "-moverot <deg>, -moveshift <mm>: largest rotation about each axis and shift along it (10, 10)\n"
         "-bias <f>, -gamma <f>, -noise <f>: bias field strength, log-gamma range, noise sd / robust maximum\n"
         "    (0.15, 0.15, 0.02)\n"
@@ -157,6 +158,10 @@ TrainingSettings readTrainingCommandLine(int argc, const char* const argv[])
         }
         if (word == "-v") {
             settings.verbose = true;
+            continue;
+        }
+        if (word == "-mirror") {
+            settings.augmentation.mirror = true;
             continue;
         }
         const auto& table = valueOptions();

@@ -20,6 +20,10 @@ struct AugmentationSettings {
     double bias = 0.15;            // smooth multiplicative bias exp(bias * s), s within [-1, 1] over the volume
     double gamma = 0.15;           // intensity gamma exp(uniform within +-this)
     double noise = 0.02;           // Gaussian noise, standard deviation as a fraction of the robust maximum
+    // Each volume and copy also goes in mirrored left to right. The brain is nearly symmetric about the
+    // mid-sagittal plane, so the mean templates become symmetric across it and score a candidate slice
+    // by how symmetric the image is about it, instead of by the training heads' own asymmetries.
+    bool mirror = false;
 };
 
 // Everything that shapes a model. Grid sizes and template radii and heights are in voxels of the grid

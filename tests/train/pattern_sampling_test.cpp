@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -170,4 +171,31 @@ TEST(PatternSampling, PitchIsLevelledBeforeTheStepAngle)
     const std::vector<float> turnedView = detectorPattern(turned.voxels, turned.grid, 17, 18, 2, offsets);
     EXPECT_EQ(std::vector<float>(fromLevel.begin(), fromLevel.begin() + size), turnedView)
         << "step +90 should show the level head as the turned volume shows it";
+}
+
+// The mirrored pattern is the pattern of the head reflected left to right: sampling the volume
+// mirrored at a landmark on slice 2 gives what the detector extracts from the k-flipped volume at
+// the same landmark, now on slice 4 (of 7), for every landmark's template.
+TEST(PatternSampling, MirroredPatternIsThePatternOfTheReflectedHead)
+{
+    const Phantom volume = phantom(40, 7);
+    Phantom reflected = volume;
+    const std::size_t slice = 40 * 40;
+    for (int k = 0; k < 7; k++) {
+        std::copy_n(volume.voxels.begin() + (6 - k) * slice, slice, reflected.voxels.begin() + k * slice);
+    }
+    const model_file_hdr header = smallHeader();
+    const struct {
+        Landmark which;
+        int radius, height;
+    } rows[] = {{Landmark::AC, header.ACradius, header.ACheight}, {Landmark::PC, header.PCradius, header.PCheight}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.which));
+        const TemplateOffsets offsets = defineTemplate(row.radius, row.height);
+        const std::vector<float> sampled =
+            sampleLandmarkPatterns(volume.voxels.data(), volume.grid, identity4(), centred(volume, 17, 22, 2), 0.0,
+                                   {0.0}, header, row.which, offsets, true);
+        EXPECT_EQ(sampled, detectorPattern(reflected.voxels, reflected.grid, 17, 22, 4, offsets));
+        EXPECT_NE(sampled, detectorPattern(volume.voxels, volume.grid, 17, 22, 2, offsets));
+    }
 }
