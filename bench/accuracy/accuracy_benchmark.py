@@ -2,7 +2,7 @@
 """Accuracy and speed of tessaloid side by side with elastix's rigid registration, on seeded moved copies of the
 open heads. Writes the per-case figures (JSON), a Markdown report and a plot.
 
-  accuracy_benchmark.py --program build-bench/tessaloid --model models/T1acpc.mdl [--cases 44] [--seed 7]
+  accuracy_benchmark.py --program build-bench/tessaloid --model models/T1acpc.mdl [--cases 40] [--seed 7]
 """
 import argparse
 import dataclasses
@@ -46,7 +46,7 @@ def parse_arguments(argv):
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--program", type=pathlib.Path, required=True, help="the tessaloid executable")
     parser.add_argument("--model", type=pathlib.Path, required=True, help="the landmark model file")
-    parser.add_argument("--cases", type=int, default=44, help="number of pairs (default 44)")
+    parser.add_argument("--cases", type=int, default=40, help="number of pairs (default 40)")
     parser.add_argument("--seed", type=int, default=7, help="seed of the case set (default 7)")
     parser.add_argument("--work", type=pathlib.Path, default=REPOSITORY / "work-data" / "accuracy",
                         help="folder for the pairs and the runs' files (default work-data/accuracy)")
