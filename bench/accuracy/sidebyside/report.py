@@ -155,6 +155,7 @@ def _write_in_place(path, text):
 
 def write_report(report_path, results, arguments, planned_cases):
     report_path = pathlib.Path(report_path)
+    report_path.parent.mkdir(parents=True, exist_ok=True)
     plot_path, figures_path = report_path.with_suffix(".png"), report_path.with_suffix(".json")
     _write_in_place(figures_path, json.dumps(results, indent=1) + "\n")
     write_plot(plot_path, results)
