@@ -18,6 +18,16 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
     matcher.size = size;
     matcher.nrot = nrot;
     matcher.meanTemplates = std::move(meanTemplates);
+    const std::size_t S = static_cast<std::size_t>(size);
+    const std::size_t blocks = static_cast<std::size_t>((nrot + rotationsPerBlock - 1) / rotationsPerBlock);
+    matcher.interleavedTemplates.assign(blocks * S * rotationsPerBlock, 0.0);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(nrot); r++) {
+        const std::size_t block = r / rotationsPerBlock;
+        const std::size_t lane = r % rotationsPerBlock;
+        for (std::size_t m = 0; m < S; m++) {
+            matcher.interleavedTemplates[(block * S + m) * rotationsPerBlock + lane] = matcher.meanTemplates[r * S + m];
+        }
+    }
     matcher.pattern.assign(static_cast<std::size_t>(size), 0.0f);
     matcher.linearOffsets.assign(static_cast<std::size_t>(size), 0);
     const std::ptrdiff_t rowStep = grid.nx;
@@ -54,12 +64,26 @@ float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
     }
     removeVectorMean(pattern, size);
     normalizeVector(pattern, size);
+    // dot(pattern, template r) for every rotation r at once: the products are exact in double and
+    // each rotation's sum is added in the same order as dot adds it, so every value is the same.
     float best = 0.0f;
-    const float* meanTemplate = matcher.meanTemplates.data();
-    for (int r = 0; r < matcher.nrot; r++, meanTemplate += size) {
-        const float product = dot(pattern, meanTemplate, size);
-        if (product > best) {
-            best = product;
+    const double* block = matcher.interleavedTemplates.data();
+    for (int first = 0; first < matcher.nrot; first += rotationsPerBlock, block += size * rotationsPerBlock) {
+        double sums[rotationsPerBlock] = {};
+        const double* values = block;
+        for (int m = 0; m < size; m++, values += rotationsPerBlock) {
+            const double p = pattern[m];
+            for (int lane = 0; lane < rotationsPerBlock; lane++) {
+                sums[lane] += p * values[lane];
+            }
+        }
+        // In rotation order, strictly greater: the same maximum as scoring one template at a time.
+        const int lanes = std::min(rotationsPerBlock, matcher.nrot - first);
+        for (int lane = 0; lane < lanes; lane++) {
+            const float product = static_cast<float>(sums[lane]);
+            if (product > best) {
+                best = product;
+            }
         }
     }
     return best;

@@ -5,6 +5,9 @@
 
 #include "common/dim.h"
 
+// Rotations whose sums one pass over a pattern carries together.
+inline constexpr int rotationsPerBlock = 8;
+
 // Everything one detector call needs to score candidates of one landmark on one volume: built once
 // per call, so that scoring a candidate allocates nothing.
 struct TemplateMatcher {
@@ -16,6 +19,11 @@ struct TemplateMatcher {
     int size = 0;                             // template size S
     int nrot = 0;                             // rotation steps
     std::vector<float> meanTemplates;         // nrot templates of S values, template r at r*S
+    // The same templates as doubles, scored side by side: block b holds rotations
+    // rotationsPerBlock*b onwards, value m of each block's rotations next to each other at
+    // (b*S + m)*rotationsPerBlock, zero past nrot. One pass over the pattern then feeds every
+    // rotation's sum, each still added in the order m = 0, 1, ... S-1 as dot adds it.
+    std::vector<double> interleavedTemplates;
     std::vector<std::ptrdiff_t> linearOffsets;  // offset m as an index step in the volume
     int lowI = 0, highI = 0;                  // smallest and largest offset along i, j and k
     int lowJ = 0, highJ = 0;

@@ -3,6 +3,7 @@
 #include "msp/blank_volume.h"
 #include "msp/direction_fan.h"
 #include "msp/plane_search.h"
+#include "msp/reflection_sources.h"
 
 namespace {
 
@@ -45,10 +46,12 @@ float searchDirectionFan(const short* volume, const dim& geometry, float& a, flo
     b = pole.beta / pole.d;
     c = pole.gamma / pole.d;
 
+    // The 410 correlations all visit the same non-zero voxels: gather them once.
+    const ReflectionSources sources = gatherReflectionSources(volume, geometry);
     float best = 0.0f;
     for (const PlaneDirection& direction : directions) {
         const NormalFormPlane plane = orientedPlaneThrough(unitNormal(direction), cx, cy, cz, geometry.dz);
-        const float r = reflection_cross_correlation(volume, geometry, plane.alpha, plane.beta, plane.gamma, plane.d);
+        const float r = reflection_cross_correlation(sources, plane.alpha, plane.beta, plane.gamma, plane.d);
         if (r > best) {  // strictly: of equal correlations the earlier direction stays
             best = r;
             a = plane.alpha / plane.d;

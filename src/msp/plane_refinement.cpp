@@ -26,6 +26,7 @@ float optimizeNormalVector(const short* volume, const dim& geometry, float& a, f
     Matrix4 sampling = inv4(shift.data());  // so the copy at p holds the volume at p + (0, 0, t)
     search.gdim = geometry;
     search.gimage = resliceImage(volume, geometry, geometry, sampling.data(), interpolationTrilinear);
+    prepareSimplexSearch(search);
 
     // Vertex 0 is the plane to refine; the others lie perpendicular to one axis at half the field of
     // view, where no voxel centre is a source, so their correlation is 0.

@@ -1,11 +1,37 @@
 #include <cmath>
 
 #include "msp/plane_search.h"
-#include "resample/reslice.h"
+#include "msp/reflection_sources.h"
+#include "resample/interpolators.h"
 
-float reflection_cross_correlation(const short* volume, const dim& geometry, float alpha, float beta, float gamma,
-                                   float d)
+ReflectionSources gatherReflectionSources(const short* volume, const dim& geometry)
 {
+    ReflectionSources sources;
+    sources.volume = volume;
+    sources.geometry = geometry;
+    const short* voxel = volume;
+    for (int k = 0; k < geometry.nz; k++) {
+        for (int j = 0; j < geometry.ny; j++) {
+            const int first = static_cast<int>(sources.columns.size());
+            for (int i = 0; i < geometry.nx; i++, voxel++) {
+                if (*voxel != 0) {
+                    sources.columns.push_back(i);
+                    sources.values.push_back(*voxel);
+                }
+            }
+            const int last = static_cast<int>(sources.columns.size());
+            if (last > first) {
+                sources.rows.push_back({j, k, first, last});
+            }
+        }
+    }
+    return sources;
+}
+
+float reflection_cross_correlation(const ReflectionSources& sources, float alpha, float beta, float gamma, float d)
+{
+    const dim& geometry = sources.geometry;
+    const short* volume = sources.volume;
     const int nx = geometry.nx, ny = geometry.ny, nz = geometry.nz;
     const float dx = geometry.dx, dy = geometry.dy, dz = geometry.dz;
     const int sliceSize = nx * ny;
@@ -17,34 +43,33 @@ float reflection_cross_correlation(const short* volume, const dim& geometry, flo
     const float xc = (nx - 1) * 0.5f, yc = (ny - 1) * 0.5f, zc = (nz - 1) * 0.5f;
     const float alphaDx = alpha * dx, betaDy = beta * dy, gammaDz = gamma * dz;
 
-    const short* voxel = volume;
-    for (int k = 0; k < nz; k++) {
+    const int* columns = sources.columns.data();
+    const short* values = sources.values.data();
+    for (const ReflectionSources::Row& row : sources.rows) {
+        const int j = row.j, k = row.k;
         const float sz = (k - zc) * gammaDz;  // millimetres along the normal, slice part
-        for (int j = 0; j < ny; j++) {
-            const float sy = (j - yc) * betaDy;
-            for (int i = 0; i < nx; i++, voxel++) {
-                const int f = *voxel;
-                if (f == 0) {
-                    continue;
-                }
-                // Signed distance along the normal in centred millimetres, summed left to right.
-                const float s = ((i - xc) * alphaDx + sy) + sz;
-                if (!(s > d)) {
-                    continue;  // only voxels strictly on the positive side of the plane are sources
-                }
-                const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
-                const int g = linearInterpolator(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz,
-                                                 volume, nx, ny, nz, sliceSize);
-                if (g == 0) {
-                    continue;  // the mirror point is outside the volume or in zeroed background
-                }
-                Sfg += static_cast<float>(f * g);
-                Sgg += static_cast<float>(g * g);
-                Sg += static_cast<float>(g);
-                Sff += static_cast<float>(f * f);
-                Sf += static_cast<float>(f);
-                N++;
+        const float sy = (j - yc) * betaDy;
+        for (int n = row.first; n < row.last; n++) {
+            const int i = columns[n];
+            const int f = values[n];
+            // Signed distance along the normal in centred millimetres, summed left to right.
+            const float s = ((i - xc) * alphaDx + sy) + sz;
+            if (!(s > d)) {
+                continue;  // only voxels strictly on the positive side of the plane are sources
             }
+            const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
+            // sampleTrilinear is linearInterpolator's body, inlined.
+            const int g = sampleTrilinear(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz, volume, nx,
+                                          ny, nz, sliceSize);
+            if (g == 0) {
+                continue;  // the mirror point is outside the volume or in zeroed background
+            }
+            Sfg += static_cast<float>(f * g);
+            Sgg += static_cast<float>(g * g);
+            Sg += static_cast<float>(g);
+            Sff += static_cast<float>(f * f);
+            Sf += static_cast<float>(f);
+            N++;
         }
     }
     if (N == 0) {
@@ -61,11 +86,22 @@ float reflection_cross_correlation(const short* volume, const dim& geometry, flo
     return covariance / std::sqrt(Q);
 }
 
-float reflection_cross_correlation2(const short* volume, const dim& geometry, float a, float b, float c)
+float reflection_cross_correlation(const short* volume, const dim& geometry, float alpha, float beta, float gamma,
+                                   float d)
+{
+    return reflection_cross_correlation(gatherReflectionSources(volume, geometry), alpha, beta, gamma, d);
+}
+
+float reflection_cross_correlation2(const ReflectionSources& sources, float a, float b, float c)
 {
     const float m = std::sqrt(a * a + b * b + c * c);
     if (!(m > 0.0f)) {
         return 0.0f;  // the zero vector names no plane
     }
-    return reflection_cross_correlation(volume, geometry, a / m, b / m, c / m, 1.0f / m);
+    return reflection_cross_correlation(sources, a / m, b / m, c / m, 1.0f / m);
+}
+
+float reflection_cross_correlation2(const short* volume, const dim& geometry, float a, float b, float c)
+{
+    return reflection_cross_correlation2(gatherReflectionSources(volume, geometry), a, b, c);
 }

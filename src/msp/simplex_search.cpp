@@ -19,8 +19,22 @@ void sumVertices(SimplexSearch& search)
 
 }  // namespace
 
+void prepareSimplexSearch(SimplexSearch& search)
+{
+    search.sources = gatherReflectionSources(search.gimage.data(), search.gdim);
+}
+
 float planeObjective(const SimplexSearch& search, const PlaneVector& v)
 {
+    // Gathered sources describe gimage only while they point at its voxels with its grid.
+    const ReflectionSources& sources = search.sources;
+    const bool gathered = sources.volume == search.gimage.data() && sources.geometry.nx == search.gdim.nx &&
+                          sources.geometry.ny == search.gdim.ny && sources.geometry.nz == search.gdim.nz &&
+                          sources.geometry.dx == search.gdim.dx && sources.geometry.dy == search.gdim.dy &&
+                          sources.geometry.dz == search.gdim.dz && search.gimage.data() != nullptr;
+    if (gathered) {
+        return -reflection_cross_correlation2(sources, v[0], v[1], v[2]);
+    }
     return -reflection_cross_correlation2(search.gimage.data(), search.gdim, v[0], v[1], v[2]);
 }
 

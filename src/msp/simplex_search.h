@@ -5,12 +5,14 @@
 
 #include "common/dim.h"
 #include "msp/plane_vector.h"
+#include "msp/reflection_sources.h"
 
 // The state of one plane refinement by downhill simplex. The objective at a plane vector is minus
 // the reflection cross-correlation of gimage about that plane.
 struct SimplexSearch {
     std::vector<short> gimage;             // working copy of the volume, shifted along its third axis
     dim gdim;                              // geometry of gimage
+    ReflectionSources sources;             // gimage's non-zero voxels, once prepareSimplexSearch has run
     std::array<PlaneVector, 4> vertex{};   // the simplex, plane vectors in gimage's centred millimetres
     std::array<float, 4> value{};          // the objective at each vertex
     PlaneVector vertexSum{};               // component-wise sum of the four vertices
@@ -26,6 +28,10 @@ struct SimplexRanking {
     int ilo;
 };
 SimplexRanking rankVertices(const std::array<float, 4>& value);
+
+// Gathers the non-zero voxels of gimage (set gimage and gdim first) for planeObjective; a search
+// that skips it gets the same values, computed from gimage each time.
+void prepareSimplexSearch(SimplexSearch& search);
 
 // Minus the reflection cross-correlation of the search's working copy about plane vector v.
 float planeObjective(const SimplexSearch& search, const PlaneVector& v);
