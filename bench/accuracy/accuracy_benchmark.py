@@ -6,6 +6,7 @@ open heads. Writes the per-case figures (JSON), a Markdown report and a plot.
 """
 import argparse
 import dataclasses
+import json
 import os
 import pathlib
 import sys
@@ -19,7 +20,7 @@ sys.path.insert(0, str(REPOSITORY / "scripts"))
 from sidebyside import cases, elastix_run, errors, measurements, pairs, report, tool_run  # noqa: E402
 
 
-def measure_case(case, targets, arguments, with_report):
+def measure_case(case, targets, arguments, with_report, earlier_elastix):
     target = targets[case.head]
     subject = pairs.subject_volume(case, arguments.work / "pairs")
     truth = subject.truth()
@@ -34,12 +35,24 @@ def measure_case(case, targets, arguments, with_report):
     figures = {"tool": measurements.tool_figures(tool, true_transform, truths, subject_plane)}
     if tool.subject_to_target is None:
         print(f"{case.name}: tessaloid ended with status {tool.timed.exit_status}:\n{tool.timed.output}")
-    if not arguments.skip_elastix:
+    if dataclasses.astuple(case) in earlier_elastix:
+        figures["elastix"] = earlier_elastix[dataclasses.astuple(case)]
+    elif not arguments.skip_elastix:
         registration = elastix_run.run_elastix(HERE / "elastix_rigid.txt", target, subject, runs / "elastix",
                                                arguments.elastix_threads)
         figures["elastix"] = measurements.elastix_figures(registration, true_transform, truths)
     return {"case": dataclasses.asdict(case), "landmarks_from_report": tool.landmarks_from_report,
-            **{side: dataclasses.asdict(values) for side, values in figures.items()}}
+            **{side: values if isinstance(values, dict) else dataclasses.asdict(values)
+               for side, values in figures.items()}}
+
+
+def read_earlier_elastix(path):
+    """elastix's figures of an earlier run (its report .json), by case: they do not depend on the tool or model."""
+    if path is None:
+        return {}
+    return {dataclasses.astuple(cases.Case(**{key: tuple(value) if isinstance(value, list) else value
+                                             for key, value in result["case"].items()})): result["elastix"]
+            for result in json.loads(path.read_text()) if "elastix" in result}
 
 
 def parse_arguments(argv):
@@ -53,6 +66,8 @@ def parse_arguments(argv):
     parser.add_argument("--elastix-threads", type=int, default=os.cpu_count(),
                         help="threads elastix may use (default: all cores, as a user would run it)")
     parser.add_argument("--skip-elastix", action="store_true", help="measure tessaloid only")
+    parser.add_argument("--elastix-from", type=pathlib.Path, metavar="REPORT.json",
+                        help="take elastix's figures of the same cases from an earlier run instead of running it")
     parser.add_argument("--conditions", default="", help="a sentence on the machine's load during the run")
     parser.add_argument("--report", type=pathlib.Path, default=HERE / "report.md",
                         help="the Markdown report; the plot and the figures go beside it (.png, .json)")
@@ -64,9 +79,10 @@ def main(argv=None):
     case_list = cases.make_cases(arguments.cases, arguments.seed)
     targets = {head: pairs.target_volume(head, arguments.work / "pairs") for head in cases.HEADS}
     with_report = tool_run.offers_landmark_report(arguments.program)
+    earlier_elastix = read_earlier_elastix(arguments.elastix_from)
     results = []
     for case in case_list:
-        results.append(measure_case(case, targets, arguments, with_report))
+        results.append(measure_case(case, targets, arguments, with_report, earlier_elastix))
         tool = results[-1]["tool"]
         print(f"{case.name} {case.head} {case.orientation_code}: tessaloid {tool['wall_seconds']:.2f} s, "
               f"mean displacement {tool['mean_displacement_mm']}", flush=True)

@@ -1,5 +1,6 @@
 """The Markdown report, its plot and the per-case figures (JSON) of one benchmark run, written side by side."""
 import datetime
+import hashlib
 import json
 import os
 import pathlib
@@ -117,6 +118,16 @@ def _elastix_version():
         return "not installed"
 
 
+def _sha256(path):
+    return hashlib.sha256(pathlib.Path(path).read_bytes()).hexdigest()
+
+
+def _elastix_source(arguments):
+    if arguments.elastix_from:
+        return f"taken from the same cases of an earlier run ({arguments.elastix_from.name}), elastix not run again"
+    return "not measured" if arguments.skip_elastix else "measured in this run"
+
+
 def write_plot(path, results):
     names = [result["case"]["name"].removeprefix("case") for result in results]
     positions = numpy.arange(len(results))
@@ -174,6 +185,9 @@ def write_report(report_path, results, arguments, planned_cases):
         f"tessaloid single-threaded. Load average (1, 5, 15 min) when this report was written: "
         f"{', '.join(f'{load:.2f}' for load in os.getloadavg())}; the machine is shared, so wall times above the CPU "
         f"times mean other work was running. {arguments.conditions}",
+        "",
+        f"Model: {arguments.model} (SHA-256 {_sha256(arguments.model)[:16]}…). "
+        f"elastix's figures: {_elastix_source(arguments)}.",
         "",
         f"Landmarks and planes from {landmark_source}. A case fails when a run gives no result or an AC, PC or mean "
         f"displacement error exceeds {measurements.FAILURE_MM:g} mm.",
