@@ -7,7 +7,10 @@ packages=(
   zlib1g-dev libnifti2-dev libpng-dev nlohmann-json3-dev
   python3 python3-numpy python3-scipy python3-nibabel python3-jsonschema python3-pil
   mricron-data
+  elastix
 )
+# The second sample head comes from the npm registry; a machine without npm gets Debian's.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
