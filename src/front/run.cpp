@@ -7,6 +7,7 @@
 #include "front/nifti_outputs.h"
 #include "front/run_reports.h"
 #include "front/transformation_file.h"
+#include "front/volume_pair_estimation.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/acpc_transform.h"
 
@@ -25,10 +26,9 @@ AlignedVolume alignedVolume(const std::string& name, const VolumeEstimate& estim
 
 int run(RunSettings& settings)
 {
-    // The target first; the subject's run sees the radii as the target's run left them.
-    std::vector<VolumeEstimate> estimates;
-    estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.target, settings.targetOrientation));
-    estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.subject, settings.subjectOrientation));
+    // The target's and the subject's estimations run side by side, with every output as if the
+    // subject's followed the target's and saw the radii as the target's run left them.
+    std::vector<VolumeEstimate> estimates = estimateTargetAndSubject(settings);
     RunTransformations transformations;
     transformations.target = estimates[0].acpc;
     transformations.subject = estimates[1].acpc;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "common/deferred_output.h"
 #include "imageio/analyze.h"
 
 std::optional<std::vector<unsigned char>> read_image(const std::string& path, std::size_t byteCount)
@@ -33,14 +34,14 @@ std::optional<std::vector<unsigned char>> read_analyze_image(const std::string& 
     get_analyze_file_names(name, headerName, imageName);
     for (const std::string* file : {&headerName, &imageName}) {
         if (!check_F_R_permission(*file)) {
-            std::printf("\nError: cannot read %s\n\n", file->c_str());
+            printOut("\nError: cannot read %s\n\n", file->c_str());
             return std::nullopt;
         }
     }
     if (verbose) {
-        std::printf("\nReading:");
-        std::printf("\n\t%s", headerName.c_str());
-        std::printf("\n\t%s", imageName.c_str());
+        printOut("\nReading:");
+        printOut("\n\t%s", headerName.c_str());
+        printOut("\n\t%s", imageName.c_str());
     }
 
     dsr header;
@@ -88,8 +89,8 @@ std::optional<std::vector<unsigned char>> read_analyze_image(const std::string& 
         voxels = read_image(imageName, count);
         break;
     default:
-        std::printf("\nSorry, but this program cannot handle this data type! Aborting ...\n");
-        std::printf("\n");
+        printOut("\nSorry, but this program cannot handle this data type! Aborting ...\n");
+        printOut("\n");
         return std::nullopt;
     }
     return voxels;

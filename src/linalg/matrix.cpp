@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/deferred_output.h"
+
 Matrix4 identity4()
 {
     Matrix4 identity{};
@@ -13,7 +15,7 @@ Matrix4 identity4()
 void multi(const float* A, int ra, int ca, const float* B, int rb, int cb, float* P)
 {
     if (ca != rb) {
-        std::printf("Warning: incompatible matrix dimensions\n");
+        printOut("Warning: incompatible matrix dimensions\n");
         return;
     }
     // The product goes to a temporary first, so P may alias A or B: every entry is computed from the

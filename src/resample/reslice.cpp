@@ -1,5 +1,6 @@
 #include "resample/reslice.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -8,8 +9,10 @@
 
 namespace {
 
-// The interpolator chosen by the last reslice with method 1 or 2; 0 before the first.
-int selectedInterpolator = 0;
+// The interpolator chosen by the last reslice with method 1 or 2; 0 before the first. Atomic because
+// the target's and the subject's estimations reslice at the same time; each of their reslices names
+// its method, so which of them stores last never changes a result.
+std::atomic<int> selectedInterpolator = 0;
 
 // After the fold, T maps output centred millimetres straight to input voxel indices.
 void foldInputGridIntoTransform(float* T, const int n[3], const float d[3])
@@ -69,9 +72,10 @@ std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, floa
     const int n[3] = {nx, ny, nz};
     const float d[3] = {dx, dy, dz};
     foldInputGridIntoTransform(T, n, d);
-    selectedInterpolator = resolveInterpolationMethod(method, selectedInterpolator);
+    const int interpolator = resolveInterpolationMethod(method, selectedInterpolator.load());
+    selectedInterpolator.store(interpolator);
     // The method is resolved once here, not tested per voxel.
-    if (selectedInterpolator == interpolationTrilinear)
+    if (interpolator == interpolationTrilinear)
         walkOutputGrid<sampleTrilinear>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     else
         walkOutputGrid<sampleNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
