@@ -108,3 +108,41 @@ void detectPCInItsRegion(benchmark::State& state)
 BENCHMARK(detectPCInItsRegion)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// The AC search with the default model's shape: 13 rotation steps, radius 9 and height 11 (2783
+// offsets), a 15 mm cylinder on seven slices of the 256 x 256 x 21 HR grid; model reading included.
+void detectACWithTheDefaultModelShape(benchmark::State& state)
+{
+    model_file_hdr header = benchHeader();
+    header.nxHR = 256;
+    header.nzHR = 21;
+    header.ntrain = 6;
+    header.nrot = 13;
+    header.ACradius = 9;
+    header.ACheight = 11;
+    header.ACsize = templateShapeSize(9, 11);
+    const std::size_t patterns = static_cast<std::size_t>(header.ntrain) * static_cast<std::size_t>(header.nrot);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / "tessaloid_detectors_default_shape_bench.mdl").string();
+    writeModelFile(path, header,
+                   ModelPatterns{pseudoRandomValues(patterns * header.RPsize, 1),
+                                 pseudoRandomValues(patterns * header.ACsize, 2),
+                                 pseudoRandomValues(patterns * header.PCsize, 3)},
+                   model_file_tail{});
+    const dim grid = hrGrid(header);
+    const std::vector<short> volume = pseudoRandomVolume(grid, 6);
+    const float RP[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    const float PC[4] = {12.0f, 0.0f, 0.0f, 1.0f};
+    const std::vector<unsigned char> region = defineACregion(grid, RP, PC, -14.0f, 0.0f, 15.0);
+    const TemplateOffsets offsets = defineTemplate(header.ACradius, header.ACheight);
+    float AC[4];
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            detectAC(AC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data()));
+    }
+}
+BENCHMARK(detectACWithTheDefaultModelShape)->Unit(benchmark::kMillisecond);
+
+}  // namespace

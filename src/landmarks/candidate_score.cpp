@@ -1,10 +1,10 @@
 #include "landmarks/candidate_score.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "landmarks/detectors.h"
-#include "linalg/vector.h"
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
                                     const short* dk, int size, int nrot, std::vector<float> meanTemplates)
@@ -51,19 +51,40 @@ float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
     const dim& grid = matcher.grid;
     const bool templateInside = i + matcher.lowI >= 0 && i + matcher.highI < grid.nx && j + matcher.lowJ >= 0 &&
                                 j + matcher.highJ < grid.ny && k + matcher.lowK >= 0 && k + matcher.highK < grid.nz;
+    // The pattern, with removeVectorMean's and normalizeVector's sums taken as it is made: the same
+    // double sums in the same order, in fewer passes.
+    double sum = 0.0;
     if (templateInside) {
         // Every offset lies in the grid: the same values extractArray gives, without its bounds tests.
         const short* centre = matcher.image + (static_cast<std::ptrdiff_t>(k) * grid.ny + j) * grid.nx + i;
         const std::ptrdiff_t* offsets = matcher.linearOffsets.data();
         for (int m = 0; m < size; m++) {
-            pattern[m] = centre[offsets[m]];
+            const float value = centre[offsets[m]];
+            pattern[m] = value;
+            sum += value;
         }
     } else {
         extractArray(matcher.image, grid.nx, grid.ny, grid.nz, i, j, k, matcher.di, matcher.dj, matcher.dk, size,
                      pattern);
+        for (int m = 0; m < size; m++) {
+            sum += pattern[m];
+        }
     }
-    removeVectorMean(pattern, size);
-    normalizeVector(pattern, size);
+    if (size > 0) {
+        const double mean = sum / size;
+        double squares = 0.0;
+        for (int m = 0; m < size; m++) {
+            const float centred = static_cast<float>(pattern[m] - mean);
+            pattern[m] = centred;
+            squares += static_cast<double>(centred) * static_cast<double>(centred);
+        }
+        const float norm = static_cast<float>(std::sqrt(squares));
+        if (norm != 0.0f) {
+            for (int m = 0; m < size; m++) {
+                pattern[m] = pattern[m] / norm;
+            }
+        }
+    }
     // dot(pattern, template r) for every rotation r at once: the products are exact in double and
     // each rotation's sum is added in the same order as dot adds it, so every value is the same.
     float best = 0.0f;

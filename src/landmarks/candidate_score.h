@@ -6,7 +6,7 @@
 #include "common/dim.h"
 
 // Rotations whose sums one pass over a pattern carries together.
-inline constexpr int rotationsPerBlock = 8;
+inline constexpr int rotationsPerBlock = 16;
 
 // Everything one detector call needs to score candidates of one landmark on one volume: built once
 // per call, so that scoring a candidate allocates nothing.
