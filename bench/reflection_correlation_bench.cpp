@@ -7,6 +7,7 @@
 
 #include "common/dim.h"
 #include "msp/plane_search.h"
+#include "msp/reflection_sources.h"
 #include "msp/search_grid.h"
 
 namespace {
@@ -45,5 +46,20 @@ void reflectionCorrelation(benchmark::State& state)
     state.SetLabel(std::to_string(grid.nx) + " x " + std::to_string(grid.ny) + " x " + std::to_string(grid.nz));
 }
 BENCHMARK(reflectionCorrelation)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// The same evaluation as the searches make it: over the non-zero voxels gathered once per volume.
+void reflectionCorrelationOverGatheredSources(benchmark::State& state)
+{
+    const dim grid = planeSearchGrid(pilHead, static_cast<int>(state.range(0)));
+    const std::vector<short> volume = headOnGrid(grid);
+    const ReflectionSources sources = gatherReflectionSources(volume.data(), grid);
+    const float a = 0.0008f, b = -0.0011f, c = 0.016f;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reflection_cross_correlation2(sources, a, b, c));
+    }
+    state.SetItemsProcessed(state.iterations() * voxelCount(grid));
+    state.SetLabel(std::to_string(grid.nx) + " x " + std::to_string(grid.ny) + " x " + std::to_string(grid.nz));
+}
+BENCHMARK(reflectionCorrelationOverGatheredSources)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -4,6 +4,26 @@
 #include "msp/reflection_sources.h"
 #include "resample/interpolators.h"
 
+namespace {
+
+// The first n of first ... last - 1 at which a predicate that is false and then true (either part
+// possibly empty) holds; last when it never does.
+template <class Predicate>
+int firstWhere(int first, int last, Predicate holds)
+{
+    while (first < last) {
+        const int middle = first + (last - first) / 2;
+        if (holds(middle)) {
+            last = middle;
+        } else {
+            first = middle + 1;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 ReflectionSources gatherReflectionSources(const short* volume, const dim& geometry)
 {
     ReflectionSources sources;
@@ -49,14 +69,22 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
         const int j = row.j, k = row.k;
         const float sz = (k - zc) * gammaDz;  // millimetres along the normal, slice part
         const float sy = (j - yc) * betaDy;
-        for (int n = row.first; n < row.last; n++) {
+        // Signed distance along the normal in centred millimetres, summed left to right.
+        const auto distance = [&](int i) { return ((i - xc) * alphaDx + sy) + sz; };
+        // Only voxels strictly on the positive side of the plane are sources. Along a row the rounded
+        // distance never decreases as i grows when alphaDx >= 0 and never increases when it is
+        // negative, so the sources of the row are one unbroken run of its non-zero voxels: find its
+        // ends by bisection instead of testing every voxel (a NaN distance leaves the run empty).
+        int begin = row.first, end = row.last;
+        if (alphaDx >= 0.0f) {
+            begin = firstWhere(row.first, row.last, [&](int n) { return distance(columns[n]) > d; });
+        } else {
+            end = firstWhere(row.first, row.last, [&](int n) { return !(distance(columns[n]) > d); });
+        }
+        for (int n = begin; n < end; n++) {
             const int i = columns[n];
             const int f = values[n];
-            // Signed distance along the normal in centred millimetres, summed left to right.
-            const float s = ((i - xc) * alphaDx + sy) + sz;
-            if (!(s > d)) {
-                continue;  // only voxels strictly on the positive side of the plane are sources
-            }
+            const float s = distance(i);
             const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
             // sampleTrilinear is linearInterpolator's body, inlined.
             const int g = sampleTrilinear(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz, volume, nx,
