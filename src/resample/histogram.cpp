@@ -66,8 +66,18 @@ std::vector<double> findHistogram(const short* data, int n, int nbins, int low, 
     }
     binwidth = width;
 
+    // Each voxel adds 1.0 to its bin; every partial sum is a whole number well below 2^53 and so exact
+    // in any order. Count each intensity first, then bin the intensities met: one division for each
+    // distinct value instead of one for each voxel, and the same sums.
+    std::vector<long long> counts(65536, 0);
     for (int i = 0; i < n; i++) {
-        const int value = data[i];
+        counts[static_cast<std::size_t>(data[i] + 32768)]++;
+    }
+    for (int value = -32768; value <= 32767; value++) {
+        const long long count = counts[static_cast<std::size_t>(value + 32768)];
+        if (count == 0) {
+            continue;
+        }
         int offset = 0;
         if (value <= low) {
             offset = 0;
@@ -78,7 +88,7 @@ std::vector<double> findHistogram(const short* data, int n, int nbins, int low, 
         }
         const int bin = offset / width;
         if (bin >= 0 && bin < nbins) {
-            histogram[static_cast<std::size_t>(bin)] += 1.0;
+            histogram[static_cast<std::size_t>(bin)] += static_cast<double>(count);
         }
     }
     return histogram;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <numeric>
 #include <vector>
 
@@ -196,4 +197,33 @@ TEST(Otsu, NoMassGivesMinusOneAndLeavesBins)
     std::vector<double> negative = {-1, 0, 0};
     EXPECT_EQ(otsu(negative.data(), 3), -1);
     EXPECT_EQ(negative, (std::vector<double>{-1, 0, 0}));
+}
+
+// Counting each intensity before binning must give the bins that adding 1.0 voxel by voxel gives,
+// over the whole 16-bit range, for several bin counts and windows.
+TEST(FindHistogram, SameBinsAsAddingVoxelByVoxel)
+{
+    std::vector<short> data = {-32768, 32767, 0, -1, 1};
+    std::uint32_t seed = 99u;
+    for (int n = 0; n < 5000; n++) {
+        seed = seed * 1664525u + 1013904223u;
+        data.push_back(static_cast<short>(static_cast<int>(seed >> 16) - 32768));
+    }
+    struct Row {
+        int nbins, low, high;
+    };
+    const std::vector<Row> rows = {{256, -32768, 32767}, {256, -100, 3000}, {7, 50, 60}, {1, -5, 5}, {256, 42, 42}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << row.nbins << " " << row.low << " " << row.high);
+        int width = 0;
+        const std::vector<double> histogram =
+            findHistogram(data.data(), static_cast<int>(data.size()), row.nbins, row.low, row.high, width);
+        std::vector<double> expected(static_cast<std::size_t>(row.nbins), 0.0);
+        for (const short value : data) {
+            const int offset = value <= row.low ? 0 : value < row.high ? value - row.low : row.high - row.low;
+            const int bin = offset / width;
+            if (bin >= 0 && bin < row.nbins) expected[static_cast<std::size_t>(bin)] += 1.0;
+        }
+        EXPECT_EQ(histogram, expected);
+    }
 }
