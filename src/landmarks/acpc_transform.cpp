@@ -6,16 +6,6 @@
 
 namespace {
 
-// The 4x4 translation by (tx, ty, tz).
-Matrix4 translation(float tx, float ty, float tz)
-{
-    Matrix4 shift = identity4();
-    shift[3] = tx;
-    shift[7] = ty;
-    shift[11] = tz;
-    return shift;
-}
-
 // p = M*p for a point (x, y, z, 1).
 void applyToPoint(const Matrix4& M, LandmarkPoint& point)
 {
@@ -49,7 +39,7 @@ void levelAcrossMidSagittalPlane(Matrix4& Tmsp, LandmarkPoint& ac, LandmarkPoint
 void centreOnMidSagittalPlane(Matrix4& Tmsp, LandmarkPoint& ac, LandmarkPoint& pc, LandmarkPoint& rp)
 {
     const float t = (pc[2] + ac[2]) * 0.5f;
-    const Matrix4 shift = translation(0.0f, 0.0f, -t);
+    const Matrix4 shift = translation4(0.0f, 0.0f, -t);
     multi(shift.data(), 4, 4, Tmsp.data(), 4, 4, Tmsp.data());
     ac[2] -= t;
     pc[2] -= t;
@@ -67,7 +57,7 @@ AcpcInPlaneAlignment acpcInPlaneAlignment(const float* ac, const float* pc)
     float turnedPc[4] = {};
     multi(alignment.turn.data(), 4, 4, ac, 4, 1, turnedAc);
     multi(alignment.turn.data(), 4, 4, pc, 4, 1, turnedPc);
-    alignment.shift = translation(-(turnedAc[0] + turnedPc[0]) * 0.5f, -turnedAc[1], 0.0f);
+    alignment.shift = translation4(-(turnedAc[0] + turnedPc[0]) * 0.5f, -turnedAc[1], 0.0f);
     return alignment;
 }
 

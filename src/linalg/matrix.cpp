@@ -12,6 +12,15 @@ Matrix4 identity4()
     return identity;
 }
 
+Matrix4 translation4(float tx, float ty, float tz)
+{
+    Matrix4 shift = identity4();
+    shift[3] = tx;
+    shift[7] = ty;
+    shift[11] = tz;
+    return shift;
+}
+
 void multi(const float* A, int ra, int ca, const float* B, int rb, int cb, float* P)
 {
     if (ca != rb) {

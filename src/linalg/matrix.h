@@ -11,6 +11,9 @@ using Matrix4 = std::array<float, 16>;
 // The 4x4 identity.
 Matrix4 identity4();
 
+// The translation by (tx, ty, tz) millimetres: the identity with elements 3, 7 and 11 set.
+Matrix4 translation4(float tx, float ty, float tz);
+
 // P (ra x cb) = A (ra x ca) * B (rb x cb). P may be the same storage as A or B. When ca != rb prints
 // "Warning: incompatible matrix dimensions\n" and leaves P unchanged. Sums are formed in double.
 void multi(const float* A, int ra, int ca, const float* B, int rb, int cb, float* P);

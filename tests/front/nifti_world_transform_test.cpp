@@ -4,13 +4,9 @@
 #include <vector>
 
 #include "front/world_transform_files.h"
+#include "linalg/matrix.h"
 
 namespace {
-
-Matrix4 translation(float x, float y, float z)
-{
-    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
-}
 
 // 90 degrees about world z: x -> y, y -> -x.
 const Matrix4 quarterTurnAboutZ = {0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
@@ -32,7 +28,7 @@ TEST(WorldSubjectToTarget, GoesThroughTheSubjectsCentredFrameThenTheTargetsWorld
     // The subject's centre lies at world (10, 0, 0); the target's centred axes are turned a quarter
     // about z; the centred subject-to-target transformation shifts by 1 mm along y.
     const Affine4 world =
-        worldSubjectToTarget(translation(0, 1, 0), translation(10, 0, 0), quarterTurnAboutZ);
+        worldSubjectToTarget(translation4(0, 1, 0), translation4(10, 0, 0), quarterTurnAboutZ);
     const std::vector<WorldCase> cases = {
         {{10, 0, 0}, {-1, 0, 0}},
         {{11, 0, 0}, {-1, 1, 0}},
@@ -95,9 +91,9 @@ TEST(FlirtMatrix, ScaledVoxelFramesAroundTheCentredTransformation)
     const dim cube4{4, 4, 4, 1, 2.0f, 2.0f, 2.0f, 0.0f};
     const std::vector<FlirtCase> cases = {
         // FSL mm = centred mm + 1 on a 3-voxel 1 mm grid.
-        {"unmirrored", cube3, false, cube3, false, translation(1, 0, 0), {1, 0, 0}},
+        {"unmirrored", cube3, false, cube3, false, translation4(1, 0, 0), {1, 0, 0}},
         // Mirrored: FSL x = 1 - centred x, so a shift of +1 in centred mm is -1 in FSL mm.
-        {"both mirrored", cube3, true, cube3, true, translation(1, 0, 0), {-1, 0, 0}},
+        {"both mirrored", cube3, true, cube3, true, translation4(1, 0, 0), {-1, 0, 0}},
         // Subject FSL mm = centred + 3 (4 voxels of 2 mm), target FSL mm = centred + 1.
         {"different grids", cube4, false, cube3, false, identity4(), {-2, -2, -2}},
     };

@@ -8,15 +8,6 @@
 
 namespace {
 
-Matrix4 translation(float tx, float ty, float tz)
-{
-    Matrix4 shift = identity4();
-    shift[3] = tx;
-    shift[7] = ty;
-    shift[11] = tz;
-    return shift;
-}
-
 // M*p for the point p, in double so the test adds no float rounding of its own.
 std::array<double, 3> mapPoint(const Matrix4& M, const LandmarkPoint& p)
 {
@@ -55,7 +46,7 @@ Matrix4 obliqueTmsp()
     rotate(second.data(), -0.7f, 0.0f, 1.0f, 1.0f);
     Matrix4 Tmsp{};
     multi(second.data(), 4, 4, first.data(), 4, 4, Tmsp.data());
-    const Matrix4 shift = translation(4.5f, -11.0f, 2.25f);
+    const Matrix4 shift = translation4(4.5f, -11.0f, 2.25f);
     multi(shift.data(), 4, 4, Tmsp.data(), 4, 4, Tmsp.data());
     return Tmsp;
 }
@@ -107,7 +98,7 @@ TEST(LevelAcrossMidSagittalPlane, PcBehindTheAcAtTheSameZLeavesEverythingUnturne
     // The centring then shifts by exactly the common z.
     centreOnMidSagittalPlane(Tmsp, ac, pc, rp);
     Matrix4 expected{};
-    const Matrix4 shift = translation(0.0f, 0.0f, -2.5f);
+    const Matrix4 shift = translation4(0.0f, 0.0f, -2.5f);
     multi(shift.data(), 4, 4, original.data(), 4, 4, expected.data());
     EXPECT_EQ(Tmsp, expected);
     EXPECT_EQ(ac, (LandmarkPoint{-12.0f, 3.0f, 0.0f, 1.0f}));
@@ -173,7 +164,7 @@ TEST(ACPCtransform, PcBehindTheAcAtTheSameYOnlyShifts)
     Matrix4 T{};
     ACPCtransform(T.data(), Tmsp.data(), ac.data(), pc.data());
     Matrix4 expected{};
-    const Matrix4 shift = translation(-23.0f, -3.0f, 0.0f);
+    const Matrix4 shift = translation4(-23.0f, -3.0f, 0.0f);
     multi(shift.data(), 4, 4, Tmsp.data(), 4, 4, expected.data());
     EXPECT_EQ(T, expected);
 }

@@ -8,15 +8,6 @@
 
 namespace {
 
-Matrix4 translation(float tx, float ty, float tz)
-{
-    Matrix4 matrix = identity4();
-    matrix[3] = tx;
-    matrix[7] = ty;
-    matrix[11] = tz;
-    return matrix;
-}
-
 // M*p for the column vector (x, y, z, 1), in double so the test adds no float rounding of its own.
 std::array<double, 3> apply(const Matrix4& M, double x, double y, double z)
 {
@@ -54,7 +45,7 @@ TEST(Multi, ResultMayOverwriteEitherOperand)
     // A applies a translation after B's rotation about z; the order shows in the translation column.
     Matrix4 rotation{};
     rotate(rotation.data(), 0.0f, 1.0f, 0.0f, 0.0f, 1.0f);
-    const Matrix4 shift = translation(1.0f, 2.0f, 3.0f);
+    const Matrix4 shift = translation4(1.0f, 2.0f, 3.0f);
 
     Matrix4 expected{};
     multi(shift.data(), 4, 4, rotation.data(), 4, 4, expected.data());
@@ -69,7 +60,7 @@ TEST(Multi, ResultMayOverwriteEitherOperand)
 
     Matrix4 square = shift;
     multi(square.data(), 4, 4, square.data(), 4, 4, square.data());
-    EXPECT_EQ(square, translation(2.0f, 4.0f, 6.0f));
+    EXPECT_EQ(square, translation4(2.0f, 4.0f, 6.0f));
 }
 
 TEST(Multi, SumsInDoublePrecision)
@@ -121,7 +112,7 @@ TEST(Det4, LaplaceExpansion)
     };
     const Case cases[] = {
         {identity4(), 1.0f},
-        {translation(5, -6, 7), 1.0f},
+        {translation4(5, -6, 7), 1.0f},
         {{2, 0, 0, 0, 0, 3, 0, 0, 0, 0, 4, 0, 0, 0, 0, 1}, 24.0f},
         {{1, 2, 3, 4, 5, 6, 7, 8, 2, 6, 4, 8, 3, 1, 1, 2}, 72.0f},
         {{0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}, -1.0f},
@@ -134,7 +125,7 @@ TEST(Det4, LaplaceExpansion)
 
 TEST(Inv4, TranslationInvertsToOppositeTranslation)
 {
-    EXPECT_EQ(inv4(translation(1.5f, -2.0f, 40.25f).data()), translation(-1.5f, 2.0f, -40.25f));
+    EXPECT_EQ(inv4(translation4(1.5f, -2.0f, 40.25f).data()), translation4(-1.5f, 2.0f, -40.25f));
 }
 
 TEST(Inv4, RotationInvertsToItsTranspose)
@@ -256,4 +247,22 @@ TEST(Rotate, CosineFormTakesCosineAndSineAsGiven)
     EXPECT_EQ(R[5], 2.0f);
     EXPECT_EQ(R[10], 1.0f);
     EXPECT_EQ(R[1], 0.0f);
+}
+
+TEST(Translation4, MovesAPointAndLeavesADirectionAlone)
+{
+    const Matrix4 shift = translation4(1.5f, -2.0f, 4.0f);
+    const float point[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    const float direction[4] = {1.0f, 1.0f, 1.0f, 0.0f};
+    float moved[4];
+    multi(shift.data(), 4, 4, point, 4, 1, moved);
+    EXPECT_EQ(moved[0], 2.5f);
+    EXPECT_EQ(moved[1], -1.0f);
+    EXPECT_EQ(moved[2], 5.0f);
+    EXPECT_EQ(moved[3], 1.0f);
+    multi(shift.data(), 4, 4, direction, 4, 1, moved);
+    EXPECT_EQ(moved[0], 1.0f);
+    EXPECT_EQ(moved[1], 1.0f);
+    EXPECT_EQ(moved[2], 1.0f);
+    EXPECT_EQ(moved[3], 0.0f);
 }

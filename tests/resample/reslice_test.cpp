@@ -11,11 +11,6 @@
 
 namespace {
 
-Matrix4 translation(float x, float y, float z)
-{
-    return {1, 0, 0, x, 0, 1, 0, y, 0, 0, 1, z, 0, 0, 0, 1};
-}
-
 std::vector<short> resliceOntoSameGrid(const std::vector<short>& volume, const dim& grid, Matrix4 T, int method)
 {
     return resliceImage(volume.data(), grid, grid, T.data(), method);
@@ -64,7 +59,7 @@ TEST(ResliceImage, MapsOutputCentredMillimetresToInputCentredMillimetres)
     const dim from{7, 5, 3, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     const dim to{3, 3, 1, 1, 2.0f, 2.0f, 2.0f, 0.0f};
     const std::vector<short> volume = numberedVolume(7, 5, 3);
-    Matrix4 T = translation(1.0f, 0.0f, 0.0f);
+    Matrix4 T = translation4(1.0f, 0.0f, 0.0f);
     const std::vector<short> out = resliceImage(volume.data(), from, to, T.data(), interpolationNearest);
     // Output column i sits at 2i - 2 + 1 mm, input column 2i + 2; row j at input row 2j; the one
     // output slice at the centre slice 1 of the input.
@@ -84,7 +79,7 @@ TEST(ResliceImage, SingleSliceIsSampledForMinusOneToOne)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shiftMillimetres);
         const std::vector<short> out =
-            resliceOntoSameGrid(volume, grid, translation(0.0f, 0.0f, c.shiftMillimetres), interpolationTrilinear);
+            resliceOntoSameGrid(volume, grid, translation4(0.0f, 0.0f, c.shiftMillimetres), interpolationTrilinear);
         EXPECT_EQ(out, c.sampled ? inPlane : std::vector<short>(9, 0));
     }
 }
@@ -95,7 +90,7 @@ TEST(ResliceImage, TransformMovingEverythingOutsideGivesZeros)
     const std::vector<short> volume(6 * 5 * 4, 77);
     for (int method : {interpolationTrilinear, interpolationNearest}) {
         SCOPED_TRACE(method);
-        EXPECT_EQ(resliceOntoSameGrid(volume, grid, translation(0.0f, 40.0f, 0.0f), method),
+        EXPECT_EQ(resliceOntoSameGrid(volume, grid, translation4(0.0f, 40.0f, 0.0f), method),
                   std::vector<short>(6 * 5 * 4, 0));
     }
 }
@@ -105,7 +100,7 @@ TEST(ResliceImage, OtherMethodKeepsThePreviousInterpolator)
     // Half a voxel along x: trilinear averages neighbours, nearest picks the next column.
     const dim grid{4, 3, 2, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     const std::vector<short> volume = numberedVolume(4, 3, 2);
-    const Matrix4 half = translation(0.5f, 0.0f, 0.0f);
+    const Matrix4 half = translation4(0.5f, 0.0f, 0.0f);
     const std::vector<short> nearest = resliceOntoSameGrid(volume, grid, half, interpolationNearest);
     const std::vector<short> trilinear = resliceOntoSameGrid(volume, grid, half, interpolationTrilinear);
     ASSERT_NE(nearest, trilinear);

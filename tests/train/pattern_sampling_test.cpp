@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "landmarks/detectors.h"
+#include "linalg/matrix.h"
 #include "landmarks/search_regions.h"
 #include "resample/resize.h"
 #include "train/pattern_sampling.h"
@@ -61,15 +62,6 @@ std::vector<float> detectorPattern(const std::vector<short>& image, const dim& g
     extractArray(image.data(), grid.nx, grid.ny, grid.nz, i, j, k, offsets.di.data(), offsets.dj.data(),
                  offsets.dk.data(), static_cast<int>(pattern.size()), pattern.data());
     return pattern;
-}
-
-Matrix4 translation(float x, float y, float z)
-{
-    Matrix4 shift = identity4();
-    shift[3] = x;
-    shift[7] = y;
-    shift[11] = z;
-    return shift;
 }
 
 }  // namespace
@@ -137,7 +129,7 @@ TEST(PatternSampling, LandmarkIsTakenFromTheMidSagittalFrameIntoTheVolume)
     landmark[0] += 3.0;
     landmark[2] += 2.0;
     const std::vector<float> sampled = sampleLandmarkPatterns(volume.voxels.data(), volume.grid,
-                                                              translation(3.0f, 0.0f, 2.0f), landmark, 0.0, {0.0},
+                                                              translation4(3.0f, 0.0f, 2.0f), landmark, 0.0, {0.0},
                                                               header, Landmark::AC, offsets);
     EXPECT_EQ(sampled, detectorPattern(volume.voxels, volume.grid, 15, 20, 5, offsets));
 }
