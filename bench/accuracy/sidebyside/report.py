@@ -182,7 +182,7 @@ def write_report(report_path, results, arguments, planned_cases):
         "",
         f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}. "
         f"elastix {_elastix_version()} with {arguments.elastix_threads} threads and bench/accuracy/elastix_rigid.txt; "
-        f"tessaloid single-threaded. Load average (1, 5, 15 min) when this report was written: "
+        f"tessaloid with the target and the subject in two threads. Load average (1, 5, 15 min) when this report was written: "
         f"{', '.join(f'{load:.2f}' for load in os.getloadavg())}; the machine is shared, so wall times above the CPU "
         f"times mean other work was running. {arguments.conditions}",
         "",
