@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 
-void writeFileInPlace(const std::string& path, const std::string& bytes)
+void writeFileInPlace(const std::string& path, const std::string& bytes, bool announce)
 {
     // Same folder as the file, so that the rename never crosses file systems.
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
@@ -14,6 +14,9 @@ void writeFileInPlace(const std::string& path, const std::string& bytes)
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
         if (file) {
+            if (announce) {
+                std::printf("\nWriting %s ...\n", path.c_str());
+            }
             file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             // A full disk may only show when the buffer is flushed.
             file.close();

@@ -1,11 +1,8 @@
 #include "front/transformation_file.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
-#include "common/failure.h"
+#include "front/file_in_place.h"
 
 namespace {
 
@@ -30,24 +27,6 @@ void appendRows(std::string& text, const Matrix4& matrix, const char* prefix)
     }
 }
 
-bool writeAll(int descriptor, const std::string& text)
-{
-    const char* next = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t written = write(descriptor, next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 }  // namespace
 
 std::string transformationFileText(const std::string& targetName, const std::string& subjectName,
@@ -65,21 +44,5 @@ std::string transformationFileText(const std::string& targetName, const std::str
 
 void writeTransformationFile(const std::string& path, const std::string& text, int verbose)
 {
-    // Same folder as the output, so the final rename never crosses file systems.
-    const std::string temporary = path + ".tmp" + std::to_string(getpid());
-    const int descriptor = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor >= 0 && verbose) {
-        std::printf("\nWriting %s ...\n", path.c_str());
-    }
-    bool complete = descriptor >= 0 && writeAll(descriptor, text);
-    // A full disk may only show when the file is closed.
-    if (descriptor >= 0 && close(descriptor) != 0) {
-        complete = false;
-    }
-    if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (descriptor >= 0) {
-            std::remove(temporary.c_str());
-        }
-        throw Failure("\nError: could not write to " + path + ", aborting ...\n", exitFailure);
-    }
+    writeFileInPlace(path, text, verbose != 0);
 }
