@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "front/aligned_images.h"
-#include "front/file_in_place.h"
+#include "common/file_in_place.h"
 #include "front/world_transform_files.h"
 #include "imageio/grid_transforms.h"
 #include "imageio/input_volume.h"

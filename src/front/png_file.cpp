@@ -3,7 +3,7 @@
 #include <png.h>
 
 #include "common/failure.h"
-#include "front/file_in_place.h"
+#include "common/file_in_place.h"
 
 namespace {
 

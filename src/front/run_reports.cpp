@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "front/file_in_place.h"
+#include "common/file_in_place.h"
 #include "front/landmark_report.h"
 #include "front/png_file.h"
 #include "front/qc_picture.h"

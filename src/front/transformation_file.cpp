@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "front/file_in_place.h"
+#include "common/file_in_place.h"
 
 namespace {
 

@@ -1,8 +1,7 @@
-#include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "common/failure.h"
+#include "common/file_in_place.h"
 #include "landmarks/model_file.h"
 #include "landmarks/model_file_encoding.h"
 #include "landmarks/model_record_codec.h"
@@ -57,18 +56,7 @@ void writeModelFile(const std::string& path, const model_file_hdr& header, const
     encodeModelTail(tail, &bytes[tailStart]);
 
     // A reader never sees a half-written model: the file appears under its name only when complete.
-    const std::string temporaryPath = path + ".partial";
-    {
-        std::ofstream stream(temporaryPath, std::ios::binary | std::ios::trunc);
-        stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        stream.close();
-        if (!stream) {
-            std::remove(temporaryPath.c_str());
-            throw Failure("\nCould not write the model file " + path + ".\n\n", exitFailure);
-        }
-    }
-    if (std::rename(temporaryPath.c_str(), path.c_str()) != 0) {
-        std::remove(temporaryPath.c_str());
+    if (!writeBytesInPlace(path, bytes.data(), bytes.size())) {
         throw Failure("\nCould not write the model file " + path + ".\n\n", exitFailure);
     }
 }

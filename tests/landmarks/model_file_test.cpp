@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "common/failure.h"
 #include "landmarks/model_file.h"
@@ -82,6 +84,21 @@ void expectRefused(const std::function<void()>& read, const std::string& message
     }
 }
 
+// Files in the model's folder whose names extend the model's name: what a write left beside it.
+std::vector<std::string> temporariesBeside(const std::string& path)
+{
+    const std::filesystem::path model(path);
+    std::vector<std::string> found;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(model.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > model.filename().string().size() && name.starts_with(model.filename().string() + ".")) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 TEST(ModelFileWriter, WritesTheInterleavedLayoutByteForByte)
@@ -102,7 +119,7 @@ TEST(ModelFileWriter, WritesTheInterleavedLayoutByteForByte)
     // Its last value before the tail is PC, t 1, rotation 2, offset 8; the tail starts at 564.
     EXPECT_EQ(floatAt(bytes, 560), 31208.0f);
     EXPECT_EQ(floatAt(bytes, 564), -12.5f);
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    EXPECT_TRUE(temporariesBeside(path).empty());
 }
 
 TEST(ModelFileReader, ReadsBackWhatTheWriterWroteFieldForField)
@@ -297,7 +314,7 @@ TEST(ModelFileWriter, UnwritableFolderLeavesNothingBehind)
     const std::string path = temporaryModelPath("no_such_folder/model.mdl");
     expectRefused([&] { writeModelFile(path, exampleHeader(), numberedPatterns(exampleHeader()), exampleTail()); },
                   "\nCould not write the model file " + path + ".\n\n");
-    EXPECT_FALSE(std::filesystem::exists(path + ".partial"));
+    EXPECT_TRUE(temporariesBeside(path).empty());
 }
 
 TEST(ModelGrids, LRGridDoublesTheInPlaneVoxelSizeOnly)

@@ -1,4 +1,4 @@
-#include "front/file_in_place.h"
+#include "common/file_in_place.h"
 
 #include <cstdio>
 #include <fstream>
@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 
-void writeFileInPlace(const std::string& path, const std::string& bytes, bool announce)
+bool writeBytesInPlace(const std::string& path, const void* bytes, std::size_t size, bool announce)
 {
     // Same folder as the file, so that the rename never crosses file systems.
     const std::string temporary = path + ".tmp" + std::to_string(getpid());
@@ -17,7 +17,7 @@ void writeFileInPlace(const std::string& path, const std::string& bytes, bool an
             if (announce) {
                 std::printf("\nWriting %s ...\n", path.c_str());
             }
-            file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            file.write(static_cast<const char*>(bytes), static_cast<std::streamsize>(size));
             // A full disk may only show when the buffer is flushed.
             file.close();
             complete = !file.fail();
@@ -25,6 +25,14 @@ void writeFileInPlace(const std::string& path, const std::string& bytes, bool an
     }
     if (!complete || std::rename(temporary.c_str(), path.c_str()) != 0) {
         std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+void writeFileInPlace(const std::string& path, const std::string& bytes, bool announce)
+{
+    if (!writeBytesInPlace(path, bytes.data(), bytes.size(), announce)) {
         throw Failure("\nError: could not write to " + path + ", aborting ...\n", exitFailure);
     }
 }
