@@ -61,11 +61,11 @@ std::string benchModel()
     const model_file_hdr header = benchHeader();
     const std::size_t patterns = static_cast<std::size_t>(header.ntrain) * static_cast<std::size_t>(header.nrot);
     const std::string path = (std::filesystem::temp_directory_path() / "tessaloid_detectors_bench.mdl").string();
-    writeModelFile(path, header,
-                   ModelPatterns{pseudoRandomValues(patterns * header.RPsize, 1),
-                                 pseudoRandomValues(patterns * header.ACsize, 2),
-                                 pseudoRandomValues(patterns * header.PCsize, 3)},
-                   model_file_tail{});
+    writeModelFile(
+        path, header,
+        ModelPatterns{pseudoRandomValues(patterns * header.RPsize, 1), pseudoRandomValues(patterns * header.ACsize, 2),
+                      pseudoRandomValues(patterns * header.PCsize, 3)},
+        model_file_tail{});
     return path;
 }
 
@@ -126,11 +126,11 @@ void detectACWithTheDefaultModelShape(benchmark::State& state)
     const std::size_t patterns = static_cast<std::size_t>(header.ntrain) * static_cast<std::size_t>(header.nrot);
     const std::string path =
         (std::filesystem::temp_directory_path() / "tessaloid_detectors_default_shape_bench.mdl").string();
-    writeModelFile(path, header,
-                   ModelPatterns{pseudoRandomValues(patterns * header.RPsize, 1),
-                                 pseudoRandomValues(patterns * header.ACsize, 2),
-                                 pseudoRandomValues(patterns * header.PCsize, 3)},
-                   model_file_tail{});
+    writeModelFile(
+        path, header,
+        ModelPatterns{pseudoRandomValues(patterns * header.RPsize, 1), pseudoRandomValues(patterns * header.ACsize, 2),
+                      pseudoRandomValues(patterns * header.PCsize, 3)},
+        model_file_tail{});
     const dim grid = hrGrid(header);
     const std::vector<short> volume = pseudoRandomVolume(grid, 6);
     const float RP[4] = {0.0f, 0.0f, 0.0f, 1.0f};

@@ -47,10 +47,9 @@ const ColinVolumes& colin()
         Matrix4 P{};
         PILtransform("RAS", P.data());
         dim pil;
-        const std::vector<short> reordered = reorientVolume(v.volume.data(), v.geometry.nx, v.geometry.ny,
-                                                            v.geometry.nz, v.geometry.dx, v.geometry.dy,
-                                                            v.geometry.dz, P.data(), pil.nx, pil.ny, pil.nz, pil.dx,
-                                                            pil.dy, pil.dz);
+        const std::vector<short> reordered =
+            reorientVolume(v.volume.data(), v.geometry.nx, v.geometry.ny, v.geometry.nz, v.geometry.dx, v.geometry.dy,
+                           v.geometry.dz, P.data(), pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz);
         int low, high;
         setLowHigh(reordered.data(), static_cast<int>(reordered.size()), low, high);
         std::vector<short> clamped(reordered.size());

@@ -5,8 +5,8 @@
 
 #include "common/dim.h"
 #include "linalg/matrix.h"
-#include "resample/reslice.h"
 #include "resample/resize.h"
+#include "resample/reslice.h"
 
 namespace {
 

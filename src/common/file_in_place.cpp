@@ -1,8 +1,8 @@
 #include "common/file_in_place.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
-#include <unistd.h>
 
 #include "common/failure.h"
 

@@ -31,10 +31,7 @@ Matrix4 acpcVoxelToWorld(const Matrix4& acpc, const dim& grid, AcpcOrigin origin
     return result;
 }
 
-dim acpcGrid(int size, float voxel)
-{
-    return dim{size, size, size, 1, voxel, voxel, voxel, 0.0f};
-}
+dim acpcGrid(int size, float voxel) { return dim{size, size, size, 1, voxel, voxel, voxel, 0.0f}; }
 
 std::vector<short> resampleIntoAcpc(const std::vector<short>& voxels, const dim& grid, const Matrix4& acpc,
                                     AcpcOrigin origin, float acpcDistance, int size, float voxel, int interpolation)
@@ -45,8 +42,7 @@ std::vector<short> resampleIntoAcpc(const std::vector<short>& voxels, const dim&
 }
 
 std::vector<short> resliceSubjectIntoTarget(const std::vector<short>& subject, const dim& subjectGrid,
-                                            const dim& targetGrid, const Matrix4& subjectToTarget,
-                                            int interpolation)
+                                            const dim& targetGrid, const Matrix4& subjectToTarget, int interpolation)
 {
     Matrix4 targetToSubject = inv4(subjectToTarget.data());
     return resliceImage(subject.data(), subjectGrid, targetGrid, targetToSubject.data(), interpolation);

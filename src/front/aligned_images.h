@@ -32,5 +32,4 @@ std::vector<short> resampleIntoAcpc(const std::vector<short>& voxels, const dim&
 // The subject resliced onto the target's grid, for overlay: subjectToTarget maps the subject's
 // centred mm to the target's.
 std::vector<short> resliceSubjectIntoTarget(const std::vector<short>& subject, const dim& subjectGrid,
-                                            const dim& targetGrid, const Matrix4& subjectToTarget,
-                                            int interpolation);
+                                            const dim& targetGrid, const Matrix4& subjectToTarget, int interpolation);

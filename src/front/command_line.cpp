@@ -239,8 +239,7 @@ RunSettings readCommandLine(int argc, const char* const argv[])
     }
 
     opt_suborient = opt_suborient || orientationFromHeader(settings.subject, settings.subjectOrientation);
-    requireOption(opt_suborient,
-                  "\nPlease specify orientation of the subject volume using the -suborient argument.\n");
+    requireOption(opt_suborient, "\nPlease specify orientation of the subject volume using the -suborient argument.\n");
     if (opt_v) {
         std::printf("Subject volume orientation: %s\n", settings.subjectOrientation.c_str());
     }

@@ -88,8 +88,7 @@ PlaneEquation planeOfCoefficients(const std::array<double, 4>& coefficients)
 {
     const double length = std::sqrt(coefficients[0] * coefficients[0] + coefficients[1] * coefficients[1] +
                                     coefficients[2] * coefficients[2]);
-    return {{coefficients[0] / length, coefficients[1] / length, coefficients[2] / length},
-            -coefficients[3] / length};
+    return {{coefficients[0] / length, coefficients[1] / length, coefficients[2] / length}, -coefficients[3] / length};
 }
 
 }  // namespace

@@ -8,18 +8,15 @@ namespace {
 
 using nlohmann::json;
 
-json planeJson(const PlaneEquation& plane)
-{
-    return {{"normal", plane.normal}, {"offset", plane.offset}};
-}
+json planeJson(const PlaneEquation& plane) { return {{"normal", plane.normal}, {"offset", plane.offset}}; }
 
 // A landmark in every frame of the volume, from its position in levelled mid-sagittal mm.
 json landmarkJson(const ReportedVolume& volume, const LandmarkPoint& levelled)
 {
     const VolumeEstimate& estimate = volume.estimate;
-    const Point3 centred = applyAffine(inverseAffine(widen(estimate.tmspLevelled)),
-                                       {static_cast<double>(levelled[0]), static_cast<double>(levelled[1]),
-                                        static_cast<double>(levelled[2])});
+    const Point3 centred = applyAffine(
+        inverseAffine(widen(estimate.tmspLevelled)),
+        {static_cast<double>(levelled[0]), static_cast<double>(levelled[1]), static_cast<double>(levelled[2])});
     const Point3 voxel = voxelIndexOf(estimate.geometry, centred);
     json frames = {{"voxel", voxel}, {"centredMm", centred}, {"acpcMm", applyAffine(widen(estimate.acpc), centred)}};
     if (volume.voxelToWorldRas) {
@@ -76,7 +73,9 @@ json volumeJson(const ReportedVolume& volume)
         {"midSagittalPlane", midSagittalPlaneJson(volume)},
         {"acpcDistanceMm", acpcDistanceMm(estimate)},
         {"detection",
-         {{"chosenCandidate", estimate.chosen + 1}, {"chosen", candidateJson(chosen)}, {"other", candidateJson(other)}}},
+         {{"chosenCandidate", estimate.chosen + 1},
+          {"chosen", candidateJson(chosen)},
+          {"other", candidateJson(other)}}},
         {"acpcTransformation", rowsJson(estimate.acpc)},
         {"stageSeconds",
          {{"reading", seconds.reading},
@@ -93,15 +92,23 @@ json modelJson(const ReportedModel& model)
     return {
         {"file", model.path},
         {"header",
-         {{"nxHR", h.nxHR}, {"nzHR", h.nzHR}, {"dxHR", h.dxHR}, {"nxLR", h.nxLR}, {"ntrain", h.ntrain},
-          {"RPradius", h.RPradius}, {"RPheight", h.RPheight}, {"RPsize", h.RPsize}, {"ACradius", h.ACradius},
-          {"ACheight", h.ACheight}, {"ACsize", h.ACsize}, {"PCradius", h.PCradius}, {"PCheight", h.PCheight},
-          {"PCsize", h.PCsize}, {"nrot", h.nrot}}},
+         {{"nxHR", h.nxHR},
+          {"nzHR", h.nzHR},
+          {"dxHR", h.dxHR},
+          {"nxLR", h.nxLR},
+          {"ntrain", h.ntrain},
+          {"RPradius", h.RPradius},
+          {"RPheight", h.RPheight},
+          {"RPsize", h.RPsize},
+          {"ACradius", h.ACradius},
+          {"ACheight", h.ACheight},
+          {"ACsize", h.ACsize},
+          {"PCradius", h.PCradius},
+          {"PCheight", h.PCheight},
+          {"PCsize", h.PCsize},
+          {"nrot", h.nrot}}},
         {"tail",
-         {{"PCoffset", t.PCoffset},
-          {"ACalong", t.ACalong},
-          {"ACacross", t.ACacross},
-          {"RPcenter", t.RPcenter}}},
+         {{"PCoffset", t.PCoffset}, {"ACalong", t.ACalong}, {"ACacross", t.ACacross}, {"RPcenter", t.RPcenter}}},
     };
 }
 
@@ -125,10 +132,8 @@ nlohmann::json landmarkReport(const ReportedModel& model, const std::array<doubl
         volumeList.push_back(volumeJson(volume));
     }
     return {
-        {"format", "tessaloid landmarks"},
-        {"formatVersion", 1},
-        {"model", modelJson(model)},
-        {"searchRadiiMm", {{"RP", radii[0]}, {"AC", radii[1]}, {"PC", radii[2]}}},
+        {"format", "tessaloid landmarks"}, {"formatVersion", 1},
+        {"model", modelJson(model)},       {"searchRadiiMm", {{"RP", radii[0]}, {"AC", radii[1]}, {"PC", radii[2]}}},
         {"volumes", volumeList},
     };
 }

@@ -44,18 +44,30 @@ void readGrid(const std::string& argument, NiftiOutputSettings& settings)
 bool readNiftiOutputOption(int code, const std::string& argument, NiftiOutputSettings& settings)
 {
     switch (code) {
-    case optionWorldMatrix: settings.worldMatrix = argument; return true;
-    case optionItkTransform: settings.itkTransform = argument; return true;
-    case optionFlirtMatrix: settings.flirtMatrix = argument; return true;
-    case optionTargetAcpcHeader: settings.targetAcpcHeader = niftiImageName("-trgacpc", argument); return true;
-    case optionSubjectAcpcHeader: settings.subjectAcpcHeader = niftiImageName("-subacpc", argument); return true;
+    case optionWorldMatrix:
+        settings.worldMatrix = argument;
+        return true;
+    case optionItkTransform:
+        settings.itkTransform = argument;
+        return true;
+    case optionFlirtMatrix:
+        settings.flirtMatrix = argument;
+        return true;
+    case optionTargetAcpcHeader:
+        settings.targetAcpcHeader = niftiImageName("-trgacpc", argument);
+        return true;
+    case optionSubjectAcpcHeader:
+        settings.subjectAcpcHeader = niftiImageName("-subacpc", argument);
+        return true;
     case optionTargetAcpcResampled:
         settings.targetAcpcResampled = niftiImageName("-trgacpcres", argument);
         return true;
     case optionSubjectAcpcResampled:
         settings.subjectAcpcResampled = niftiImageName("-subacpcres", argument);
         return true;
-    case optionSubjectInTarget: settings.subjectInTarget = niftiImageName("-osubtrg", argument); return true;
+    case optionSubjectInTarget:
+        settings.subjectInTarget = niftiImageName("-osubtrg", argument);
+        return true;
     case optionAcpcOrigin:
         if (argument == "ac") {
             settings.origin = AcpcOrigin::anteriorCommissure;
@@ -65,7 +77,9 @@ bool readNiftiOutputOption(int code, const std::string& argument, NiftiOutputSet
             throw refused("-acpcorigin", argument, "give ac or mid.");
         }
         return true;
-    case optionAcpcGrid: readGrid(argument, settings); return true;
+    case optionAcpcGrid:
+        readGrid(argument, settings);
+        return true;
     case optionInterpolation:
         if (argument == "linear") {
             settings.interpolation = interpolationTrilinear;
@@ -75,6 +89,7 @@ bool readNiftiOutputOption(int code, const std::string& argument, NiftiOutputSet
             throw refused("-interp", argument, "give linear or nearest.");
         }
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }

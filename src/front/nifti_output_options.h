@@ -13,14 +13,14 @@ enum class AcpcOrigin {
 };
 
 struct NiftiOutputSettings {
-    std::string worldMatrix;          // -oworld: subject -> target in world RAS mm, plain 4x4 text
-    std::string itkTransform;         // -oitk: the same for ITK/ANTs (target LPS mm -> subject LPS mm)
-    std::string flirtMatrix;          // -oflirt: the same for FSL FLIRT (subject -> target FSL mm)
-    std::string targetAcpcHeader;     // -trgacpc: target voxels unchanged, header in AC-PC space
-    std::string subjectAcpcHeader;    // -subacpc
-    std::string targetAcpcResampled;  // -trgacpcres: target resliced onto the AC-PC grid
-    std::string subjectAcpcResampled; // -subacpcres
-    std::string subjectInTarget;      // -osubtrg: subject resliced onto the target's grid
+    std::string worldMatrix;           // -oworld: subject -> target in world RAS mm, plain 4x4 text
+    std::string itkTransform;          // -oitk: the same for ITK/ANTs (target LPS mm -> subject LPS mm)
+    std::string flirtMatrix;           // -oflirt: the same for FSL FLIRT (subject -> target FSL mm)
+    std::string targetAcpcHeader;      // -trgacpc: target voxels unchanged, header in AC-PC space
+    std::string subjectAcpcHeader;     // -subacpc
+    std::string targetAcpcResampled;   // -trgacpcres: target resliced onto the AC-PC grid
+    std::string subjectAcpcResampled;  // -subacpcres
+    std::string subjectInTarget;       // -osubtrg: subject resliced onto the target's grid
     AcpcOrigin origin = AcpcOrigin::anteriorCommissure;  // -acpcorigin ac|mid
     int gridSize = 256;                                  // -acpcgrid NxMM: voxels per side of the AC-PC grid
     float gridVoxel = 1.0f;                              // its voxel size, mm

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "front/aligned_images.h"
 #include "common/file_in_place.h"
+#include "front/aligned_images.h"
 #include "front/world_transform_files.h"
 #include "imageio/grid_transforms.h"
 #include "imageio/input_volume.h"
@@ -84,13 +84,15 @@ void writeAcpcHeaderImage(const std::string& output, const AlignedVolume& volume
     }
     if (isNiftiVolumeName(volume.name)) {
         const dim grid = readNiftiHeaderGeometry(volume.name).geometry;
-        writeNiftiCopyWithNewWorld(volume.name, output, acpcVoxelToWorld(volume.acpc, grid, origin, volume.acpcDistance),
+        writeNiftiCopyWithNewWorld(volume.name, output,
+                                   acpcVoxelToWorld(volume.acpc, grid, origin, volume.acpcDistance),
                                    niftiWorldAlignedAnatomy, verbose);
         return;
     }
     const ReadVolume read = readVolume(volume.name);
-    writeNiftiVolume(output, read.voxels, read.grid, acpcVoxelToWorld(volume.acpc, read.grid, origin, volume.acpcDistance),
-                     niftiWorldAlignedAnatomy, read.intensityScale, verbose);
+    writeNiftiVolume(output, read.voxels, read.grid,
+                     acpcVoxelToWorld(volume.acpc, read.grid, origin, volume.acpcDistance), niftiWorldAlignedAnatomy,
+                     read.intensityScale, verbose);
 }
 
 void writeAcpcResampledImage(const std::string& output, const AlignedVolume& volume,

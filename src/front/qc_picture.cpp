@@ -34,7 +34,8 @@ void drawView(RgbPicture& picture, std::array<int, 2> corner, const dim& grid, c
     const std::vector<unsigned char> grey = greyLevels(view);
     for (int j = 0; j < grid.ny; j++) {
         for (int i = 0; i < grid.nx; i++) {
-            const std::size_t at = static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.nx) + static_cast<std::size_t>(i);
+            const std::size_t at =
+                static_cast<std::size_t>(j) * static_cast<std::size_t>(grid.nx) + static_cast<std::size_t>(i);
             const Rgb colour = marks[at] == unmarked ? Rgb{grey[at], grey[at], grey[at]} : colourOf(marks[at]);
             setPixel(picture, corner[0] + i, corner[1] + j, colour);
         }
@@ -91,8 +92,7 @@ void drawRowText(RgbPicture& picture, int top, const QcRow& row, int scale)
         shown.assign("..");
         shown.append(row.name, dropped + 2, std::string::npos);
     }
-    drawText(picture, margin, top + (textBand - glyphHeight * scale) / 2, role + shown + distance, scale,
-             qcTextColour);
+    drawText(picture, margin, top + (textBand - glyphHeight * scale) / 2, role + shown + distance, scale, qcTextColour);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 
 // One row of the picture.
 struct QcRow {
-    std::string role;          // "TARGET" or "SUBJECT"
-    std::string name;          // the volume's file name; kept to its end when too long for the row
+    std::string role;  // "TARGET" or "SUBJECT"
+    std::string name;  // the volume's file name; kept to its end when too long for the row
     const DiagnosticViews* views;
     double acpcDistanceMm;
 };

@@ -31,7 +31,8 @@ std::vector<VolumeEstimate> estimateTargetAndSubject(RunSettings& settings)
     } catch (const std::system_error&) {
         // No second thread to be had: the subject's run follows the target's on this thread.
         estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.target, settings.targetOrientation));
-        estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.subject, settings.subjectOrientation));
+        estimates.push_back(
+            estimateAcpc(settings.radii, settings.model, settings.subject, settings.subjectOrientation));
         return estimates;
     }
 

@@ -36,8 +36,9 @@ Affine4 withAffineLastRow(Affine4 matrix)
 Affine4 worldSubjectToTarget(const Matrix4& subjectToTarget, const Matrix4& subjectCentredToWorld,
                              const Matrix4& targetCentredToWorld)
 {
-    return withAffineLastRow(composeAffine(
-        widen(targetCentredToWorld), composeAffine(widen(subjectToTarget), inverseAffine(widen(subjectCentredToWorld)))));
+    return withAffineLastRow(
+        composeAffine(widen(targetCentredToWorld),
+                      composeAffine(widen(subjectToTarget), inverseAffine(widen(subjectCentredToWorld)))));
 }
 
 std::string worldMatrixText(const Affine4& worldSubjectToTarget)
@@ -88,14 +89,13 @@ Affine4 fslScaledMmFromVoxel(const dim& grid, bool mirrorX)
 
 bool fslMirrorsX(const Matrix4& voxelToWorld, bool fromHeader)
 {
-    const float rotationPart[9] = {voxelToWorld[0], voxelToWorld[1], voxelToWorld[2],
-                                   voxelToWorld[4], voxelToWorld[5], voxelToWorld[6],
-                                   voxelToWorld[8], voxelToWorld[9], voxelToWorld[10]};
+    const float rotationPart[9] = {voxelToWorld[0], voxelToWorld[1], voxelToWorld[2], voxelToWorld[4], voxelToWorld[5],
+                                   voxelToWorld[6], voxelToWorld[8], voxelToWorld[9], voxelToWorld[10]};
     return fromHeader && det3(rotationPart) > 0.0f;
 }
 
-Affine4 flirtMatrix(const Matrix4& subjectToTarget, const dim& subjectGrid, bool subjectMirrored,
-                    const dim& targetGrid, bool targetMirrored)
+Affine4 flirtMatrix(const Matrix4& subjectToTarget, const dim& subjectGrid, bool subjectMirrored, const dim& targetGrid,
+                    bool targetMirrored)
 {
     const Affine4 subjectFslToCentred =
         composeAffine(voxelToCentredMm(subjectGrid), inverseAffine(fslScaledMmFromVoxel(subjectGrid, subjectMirrored)));

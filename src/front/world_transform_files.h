@@ -33,8 +33,8 @@ bool fslMirrorsX(const Matrix4& voxelToWorld, bool fromHeader);
 
 // The FLIRT matrix: subject FSL mm -> target FSL mm, as "flirt -applyxfm -init FILE -in subject
 // -ref target" applies it.
-Affine4 flirtMatrix(const Matrix4& subjectToTarget, const dim& subjectGrid, bool subjectMirrored,
-                    const dim& targetGrid, bool targetMirrored);
+Affine4 flirtMatrix(const Matrix4& subjectToTarget, const dim& subjectGrid, bool subjectMirrored, const dim& targetGrid,
+                    bool targetMirrored);
 
 // Four lines of four numbers, each followed by two spaces, as FLIRT writes its matrices.
 std::string flirtMatrixText(const Affine4& matrix);

@@ -27,10 +27,7 @@ int bitsPerVoxel(int type)
 
 }  // namespace
 
-bool isHeaderInOppositeByteOrder(const dsr& header)
-{
-    return header.hk.sizeof_hdr != headerSize;
-}
+bool isHeaderInOppositeByteOrder(const dsr& header) { return header.hk.sizeof_hdr != headerSize; }
 
 void read_analyze_hdr(dsr& header, const std::string& path)
 {

@@ -1,8 +1,8 @@
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "common/deferred_output.h"
 #include "common/failure.h"
@@ -12,10 +12,7 @@
 namespace {
 
 // A name in the same folder as the file, so that the final rename never crosses file systems.
-std::string temporaryNameFor(const std::string& file)
-{
-    return file + ".tmp" + std::to_string(getpid());
-}
+std::string temporaryNameFor(const std::string& file) { return file + ".tmp" + std::to_string(getpid()); }
 
 // Creates (or truncates) the file and writes all bytes; false if any step fails.
 bool writeWholeFile(const std::string& path, const void* data, std::size_t byteCount)
@@ -63,7 +60,8 @@ void writeAnalyzeImageNow(const std::string& name, const short* voxels, int nx, 
 
     dsr header;
     create_analyze_hdr(header, nx, ny, nz, analyzeTypeSigned16, dx, dy, dz);
-    const std::size_t count = static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
+    const std::size_t count =
+        static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) * static_cast<std::size_t>(nz);
     short smallest = 0;
     short largest = 0;
     minmax(voxels, static_cast<int>(count), smallest, largest);

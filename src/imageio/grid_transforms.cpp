@@ -38,7 +38,4 @@ void xyz2ijk(float* T, int nx, int ny, int nz, float dx, float dy, float dz)
     T[15] = 1.0f;
 }
 
-void xyz2ijk(float* T, dim grid)
-{
-    xyz2ijk(T, grid.nx, grid.ny, grid.nz, grid.dx, grid.dy, grid.dz);
-}
+void xyz2ijk(float* T, dim grid) { xyz2ijk(T, grid.nx, grid.ny, grid.nz, grid.dx, grid.dy, grid.dz); }

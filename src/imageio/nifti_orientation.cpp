@@ -13,7 +13,12 @@ constexpr std::array<char, 3> negativeEnd = {'L', 'P', 'I'};
 
 // The six ways to give voxel axes 0, 1, 2 world axes.
 constexpr std::array<std::array<int, 3>, 6> axisAssignments = {{
-    {0, 1, 2}, {0, 2, 1}, {1, 0, 2}, {1, 2, 0}, {2, 0, 1}, {2, 1, 0},
+    {0, 1, 2},
+    {0, 2, 1},
+    {1, 0, 2},
+    {1, 2, 0},
+    {2, 0, 1},
+    {2, 1, 0},
 }};
 
 }  // namespace

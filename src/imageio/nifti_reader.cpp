@@ -23,10 +23,7 @@ bool endsWith(const std::string& text, const std::string& ending)
     return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
 }
 
-bool isSingleNiftiFileName(const std::string& name)
-{
-    return endsWith(name, ".nii") || endsWith(name, ".nii.gz");
-}
+bool isSingleNiftiFileName(const std::string& name) { return endsWith(name, ".nii") || endsWith(name, ".nii.gz"); }
 
 }  // namespace
 
@@ -103,8 +100,8 @@ bool firstVolumeFitsInFile(const nifti_image& image)
     struct stat status;
     const std::uintmax_t voxels = static_cast<std::uintmax_t>(image.nx) * static_cast<std::uintmax_t>(image.ny) *
                                   static_cast<std::uintmax_t>(image.nz);
-    const std::uintmax_t needed =
-        static_cast<std::uintmax_t>(std::max(image.iname_offset, 0)) + voxels * static_cast<std::uintmax_t>(image.nbyper);
+    const std::uintmax_t needed = static_cast<std::uintmax_t>(std::max(image.iname_offset, 0)) +
+                                  voxels * static_cast<std::uintmax_t>(image.nbyper);
     return stat(image.iname, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) >= needed;
 }
 
@@ -139,17 +136,38 @@ bool storedValues(int datatype, const void* data, std::size_t count, std::vector
 {
     values.resize(count);
     switch (datatype) {
-    case DT_UINT8: appendRealValues<std::uint8_t>(data, count, values); return true;
-    case DT_INT8: appendRealValues<std::int8_t>(data, count, values); return true;
-    case DT_INT16: appendRealValues<std::int16_t>(data, count, values); return true;
-    case DT_UINT16: appendRealValues<std::uint16_t>(data, count, values); return true;
-    case DT_INT32: appendRealValues<std::int32_t>(data, count, values); return true;
-    case DT_UINT32: appendRealValues<std::uint32_t>(data, count, values); return true;
-    case DT_INT64: appendRealValues<std::int64_t>(data, count, values); return true;
-    case DT_UINT64: appendRealValues<std::uint64_t>(data, count, values); return true;
-    case DT_FLOAT32: appendRealValues<float>(data, count, values); return true;
-    case DT_FLOAT64: appendRealValues<double>(data, count, values); return true;
-    default: return false;
+    case DT_UINT8:
+        appendRealValues<std::uint8_t>(data, count, values);
+        return true;
+    case DT_INT8:
+        appendRealValues<std::int8_t>(data, count, values);
+        return true;
+    case DT_INT16:
+        appendRealValues<std::int16_t>(data, count, values);
+        return true;
+    case DT_UINT16:
+        appendRealValues<std::uint16_t>(data, count, values);
+        return true;
+    case DT_INT32:
+        appendRealValues<std::int32_t>(data, count, values);
+        return true;
+    case DT_UINT32:
+        appendRealValues<std::uint32_t>(data, count, values);
+        return true;
+    case DT_INT64:
+        appendRealValues<std::int64_t>(data, count, values);
+        return true;
+    case DT_UINT64:
+        appendRealValues<std::uint64_t>(data, count, values);
+        return true;
+    case DT_FLOAT32:
+        appendRealValues<float>(data, count, values);
+        return true;
+    case DT_FLOAT64:
+        appendRealValues<double>(data, count, values);
+        return true;
+    default:
+        return false;
     }
 }
 

@@ -35,7 +35,7 @@ NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name);
 // to 16 bits by realValuesAsShort (imageio/nifti_intensity.h).
 struct NiftiVolume {
     NiftiHeaderGeometry header;
-    std::vector<short> voxels;  // nx*ny*nz, voxel (i, j, k) at k*nx*ny + j*nx + i
+    std::vector<short> voxels;    // nx*ny*nz, voxel (i, j, k) at k*nx*ny + j*nx + i
     double intensityScale = 1.0;  // voxel ~ real value * intensityScale
 };
 

@@ -6,10 +6,10 @@
 
 Matrix4 rasFromPil()
 {
-    return {0, 0, -1, 0,  //
-            -1, 0, 0, 0,  //
-            0, -1, 0, 0,  //
-            0, 0, 0, 1};
+    return {0,  0,  -1, 0,  //
+            -1, 0,  0,  0,  //
+            0,  -1, 0,  0,  //
+            0,  0,  0,  1};
 }
 
 Matrix4 voxelToWorldOfCode(const std::string& code, const dim& grid)

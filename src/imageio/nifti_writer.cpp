@@ -51,15 +51,14 @@ void setWorldTransform(nifti_image& image, const Matrix4& voxelToWorld, int worl
     float dx = 0.0f;
     float dy = 0.0f;
     float dz = 0.0f;
-    nifti_mat44_to_quatern(m, &image.quatern_b, &image.quatern_c, &image.quatern_d, &image.qoffset_x,
-                           &image.qoffset_y, &image.qoffset_z, &dx, &dy, &dz, &image.qfac);
+    nifti_mat44_to_quatern(m, &image.quatern_b, &image.quatern_c, &image.quatern_d, &image.qoffset_x, &image.qoffset_y,
+                           &image.qoffset_z, &dx, &dy, &dz, &image.qfac);
     // Voxel sizes are the lengths of the columns; pixdim must agree with them.
     image.dx = image.pixdim[1] = dx;
     image.dy = image.pixdim[2] = dy;
     image.dz = image.pixdim[3] = dz;
     image.qto_xyz = nifti_quatern_to_mat44(image.quatern_b, image.quatern_c, image.quatern_d, image.qoffset_x,
-                                           image.qoffset_y, image.qoffset_z, image.dx, image.dy, image.dz,
-                                           image.qfac);
+                                           image.qoffset_y, image.qoffset_z, image.dx, image.dy, image.dz, image.qfac);
     image.qto_ijk = nifti_mat44_inverse(image.qto_xyz);
     image.qform_code = worldCode;
 }
@@ -86,10 +85,7 @@ void writeInPlace(nifti_image& image, const std::string& name, int verbose)
 
 }  // namespace
 
-bool isNiftiOutputName(const std::string& name)
-{
-    return endsWith(name, ".nii") || endsWith(name, ".nii.gz");
-}
+bool isNiftiOutputName(const std::string& name) { return endsWith(name, ".nii") || endsWith(name, ".nii.gz"); }
 
 void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels, const dim& grid,
                       const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose)

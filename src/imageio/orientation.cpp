@@ -63,15 +63,9 @@ constexpr std::array<const char*, 48> legalCodes = {
 
 }  // namespace
 
-void PILtransform(const std::string& code, float* T)
-{
-    fillPermutation(code, T, false);
-}
+void PILtransform(const std::string& code, float* T) { fillPermutation(code, T, false); }
 
-void inversePILtransform(const std::string& code, float* T)
-{
-    fillPermutation(code, T, true);
-}
+void inversePILtransform(const std::string& code, float* T) { fillPermutation(code, T, true); }
 
 int isOrientationCodeValid(const std::string& code)
 {

@@ -11,12 +11,12 @@
 #include "landmarks/model_file.h"
 #include "landmarks/search_regions.h"
 #include "msp/mid_sagittal_plane.h"
-#include "resample/reslice.h"
 #include "resample/resize.h"
+#include "resample/reslice.h"
 
 namespace {
 
-constexpr std::array<double, 3> defaultRadii = {50.0, 15.0, 15.0};   // mm: RP, AC, PC
+constexpr std::array<double, 3> defaultRadii = {50.0, 15.0, 15.0};     // mm: RP, AC, PC
 constexpr std::array<double, 3> largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
@@ -30,9 +30,9 @@ std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, 
 void requireFinite(const Matrix4& matrix, const std::string& volumeName)
 {
     if (!allFinite(matrix.data(), 16)) {
-        throw Failure("\nError: the transformation found for " + volumeName +
-                          " is not finite; no transformation is written.\n\n",
-                      exitFailure);
+        throw Failure(
+            "\nError: the transformation found for " + volumeName + " is not finite; no transformation is written.\n\n",
+            exitFailure);
     }
 }
 
@@ -64,8 +64,8 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
     return first > second ? 0 : 1;
 }
 
-VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath,
-                            const std::string& volumeName, const std::string& orientationCode)
+VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
+                            const std::string& orientationCode)
 {
     StageClock clock;
     validateSearchRadii(radii);
@@ -101,8 +101,7 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     const std::optional<std::vector<short>> headMask =
         thresholdImageOtsu(volume.data(), static_cast<int>(volume.size()), headVoxels);
     if (!headMask || headVoxels == 0) {
-        throw Failure("\nError: no head could be found in " + volumeName +
-                          ": its intensities give no head mask.\n\n",
+        throw Failure("\nError: no head could be found in " + volumeName + ": its intensities give no head mask.\n\n",
                       exitFailure);
     }
     std::vector<short> hrMask = resampleOntoGrid(headMask->data(), geometry, hr, estimate.tmspFound);
@@ -128,8 +127,7 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     estimate.chosen = chooseRPCandidate(candidates);
     const LandmarkCandidate& chosen = candidates[estimate.chosen];
     if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
-        throw Failure("\nError: no AC and PC could be found in " + volumeName +
-                          ": no candidate matched the model.\n\n",
+        throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",
                       exitFailure);
     }
 
@@ -146,9 +144,9 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     estimate.seconds.detection = clock.lap();
 
     if (opt_D) {
-        saveACPCimages(volumeName, acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
-                       rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr, geometry,
-                       volume.data(), estimate.tmspLevelled.data());
+        saveACPCimages(volumeName, acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(), rpDisc.data(),
+                       estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr, geometry, volume.data(),
+                       estimate.tmspLevelled.data());
     }
 
     estimate.views = diagnosticViews(acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "common/dim.h"
-#include "landmarks/diagnostic_views.h"
 #include "landmarks/acpc_transform.h"
+#include "landmarks/diagnostic_views.h"
 #include "landmarks/stage_seconds.h"
 #include "linalg/matrix.h"
 
@@ -28,12 +28,12 @@ struct VolumeEstimate {
     Matrix4 tmspLevelled{};       // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
     Matrix4 acpc{};               // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};
-    int chosen = 0;               // index into candidates
-    LandmarkPoint ac{};           // the chosen landmarks in levelled mid-sagittal mm
+    int chosen = 0;      // index into candidates
+    LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};
-    StageSeconds seconds;         // time spent in each stage of this volume's run
-    DiagnosticViews views;        // the diagnostic slices and their marks, for the QC picture
+    StageSeconds seconds;   // time spent in each stage of this volume's run
+    DiagnosticViews views;  // the diagnostic slices and their marks, for the QC picture
 };
 
 // Replaces, in the caller's array, a radius (mm, order RP, AC, PC) that is not greater than 0 or
@@ -48,8 +48,8 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates);
 // validated in place. Writes the diagnostic images when opt_D is set. Throws Failure (exit 1) for an
 // unreadable volume, a volume without head, candidates that all score 0, an AC and PC that leave the
 // AC-PC line without direction, and any matrix that is not finite.
-VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath,
-                            const std::string& volumeName, const std::string& orientationCode);
+VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
+                            const std::string& orientationCode);
 
 // The volume's AC-PC transformation (volume centred mm -> AC-PC mm) alone.
 Matrix4 findacpctransform(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,

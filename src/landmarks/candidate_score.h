@@ -12,23 +12,23 @@ inline constexpr int rotationsPerBlock = 16;
 // per call, so that scoring a candidate allocates nothing.
 struct TemplateMatcher {
     const short* image = nullptr;
-    dim grid;                                 // the volume's grid (voxel counts; spacing unused here)
-    const short* di = nullptr;                // template offsets in voxels, `size` of each
+    dim grid;                   // the volume's grid (voxel counts; spacing unused here)
+    const short* di = nullptr;  // template offsets in voxels, `size` of each
     const short* dj = nullptr;
     const short* dk = nullptr;
-    int size = 0;                             // template size S
-    int nrot = 0;                             // rotation steps
-    std::vector<float> meanTemplates;         // nrot templates of S values, template r at r*S
+    int size = 0;                      // template size S
+    int nrot = 0;                      // rotation steps
+    std::vector<float> meanTemplates;  // nrot templates of S values, template r at r*S
     // The same templates as doubles, scored side by side: block b holds rotations
     // rotationsPerBlock*b onwards, value m of each block's rotations next to each other at
     // (b*S + m)*rotationsPerBlock, zero past nrot. One pass over the pattern then feeds every
     // rotation's sum, each still added in the order m = 0, 1, ... S-1 as dot adds it.
     std::vector<double> interleavedTemplates;
     std::vector<std::ptrdiff_t> linearOffsets;  // offset m as an index step in the volume
-    int lowI = 0, highI = 0;                  // smallest and largest offset along i, j and k
+    int lowI = 0, highI = 0;                    // smallest and largest offset along i, j and k
     int lowJ = 0, highJ = 0;
     int lowK = 0, highK = 0;
-    std::vector<float> pattern;               // the one pattern buffer, S values
+    std::vector<float> pattern;  // the one pattern buffer, S values
 };
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,

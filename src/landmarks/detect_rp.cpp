@@ -62,12 +62,13 @@ void detectRP(float* RP1, float* RP2, const std::string& modelPath, const short*
 
     const std::optional<SlicePosition> first = firstBest(scores, nx, radius);
     if (!first) {
-        throw Failure("\nError: no reference point found inside the search cylinder; check the orientation code "
-                      "and the RP radius.\n\n",
-                      exitFailure);
+        throw Failure(
+            "\nError: no reference point found inside the search cylinder; check the orientation code "
+            "and the RP radius.\n\n",
+            exitFailure);
     }
-    voxelPointToMillimetres(grid, static_cast<float>(first->i), static_cast<float>(first->j),
-                            static_cast<float>(kmid), RP1);
+    voxelPointToMillimetres(grid, static_cast<float>(first->i), static_cast<float>(first->j), static_cast<float>(kmid),
+                            RP1);
 
     // Suppression square of 2r x 2r voxels: r before the first candidate on each axis, r - 1 after it.
     for (int i = first->i - radius; i <= first->i + radius - 1; i++) {
@@ -79,6 +80,6 @@ void detectRP(float* RP1, float* RP2, const std::string& modelPath, const short*
         }
     }
     const SlicePosition second = firstBest(scores, nx, radius).value_or(*first);
-    voxelPointToMillimetres(grid, static_cast<float>(second.i), static_cast<float>(second.j),
-                            static_cast<float>(kmid), RP2);
+    voxelPointToMillimetres(grid, static_cast<float>(second.i), static_cast<float>(second.j), static_cast<float>(kmid),
+                            RP2);
 }

@@ -92,7 +92,8 @@ void drawOutline(short* image, int nx, int ny, const unsigned char* mask, short 
         for (int i = 1; i <= nx - 2; i++) {
             const std::size_t at = static_cast<std::size_t>(j) * nx + i;
             const std::size_t row = static_cast<std::size_t>(nx);
-            if (mask[at] == 1 && (mask[at - 1] == 0 || mask[at + 1] == 0 || mask[at - row] == 0 || mask[at + row] == 0)) {
+            if (mask[at] == 1 &&
+                (mask[at - 1] == 0 || mask[at + 1] == 0 || mask[at - row] == 0 || mask[at + row] == 0)) {
                 image[at] = value;
             }
         }
@@ -166,6 +167,6 @@ void saveACPCimages(const std::string& volumeName, const unsigned char* acRegion
     write_analyze_image(volumeName + "_ACPC_sagittal", sagittal.data(), slice.nx, slice.ny, 1, slice.dx, slice.dy,
                         slice.dz, opt_v);
     const std::vector<short> axial = axialImage(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
-    write_analyze_image(volumeName + "_ACPC_axial", axial.data(), slice.nx, slice.ny, 1, slice.dx, slice.dy,
-                        slice.dz, opt_v);
+    write_analyze_image(volumeName + "_ACPC_axial", axial.data(), slice.nx, slice.ny, 1, slice.dx, slice.dy, slice.dz,
+                        opt_v);
 }

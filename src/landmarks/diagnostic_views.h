@@ -8,16 +8,17 @@
 // The two diagnostic slices of one volume before any mark, with what the "-D" images mark on them, so
 // that other pictures can draw the marks in colour: the same slices, masks and pixels as saveACPCimages.
 struct DiagnosticViews {
-    dim sliceGrid;                         // both slices: nxHR x nxHR x 1 pixels of dxHR mm
-    std::vector<short> sagittal;           // levelled mid-sagittal plane; pixel i to posterior, j to inferior
-    std::vector<short> axial;              // axial plane through the AC-PC line; pixel i to left, j to posterior
-    std::vector<unsigned char> acRegion;   // middle slice of the chosen AC search region on the sagittal pixels, 1 inside
-    std::vector<unsigned char> pcRegion;   // ... of the chosen PC search region
-    std::vector<unsigned char> rpDisc;     // the RP search disc on the sagittal pixels
-    std::array<int, 2> sagittalRp{};       // pixel (i, j) of each landmark in the sagittal slice
+    dim sliceGrid;                // both slices: nxHR x nxHR x 1 pixels of dxHR mm
+    std::vector<short> sagittal;  // levelled mid-sagittal plane; pixel i to posterior, j to inferior
+    std::vector<short> axial;     // axial plane through the AC-PC line; pixel i to left, j to posterior
+    std::vector<unsigned char>
+        acRegion;  // middle slice of the chosen AC search region on the sagittal pixels, 1 inside
+    std::vector<unsigned char> pcRegion;  // ... of the chosen PC search region
+    std::vector<unsigned char> rpDisc;    // the RP search disc on the sagittal pixels
+    std::array<int, 2> sagittalRp{};      // pixel (i, j) of each landmark in the sagittal slice
     std::array<int, 2> sagittalPc{};
     std::array<int, 2> sagittalAc{};
-    std::array<int, 2> axialAc{};          // pixel (i, j) of the AC and PC in the axial slice
+    std::array<int, 2> axialAc{};  // pixel (i, j) of the AC and PC in the axial slice
     std::array<int, 2> axialPc{};
 };
 

@@ -12,11 +12,11 @@ constexpr struct {
     int offset;
     std::int32_t model_file_hdr::*field;
 } headerIntegers[] = {
-    {0, &model_file_hdr::nxHR},      {4, &model_file_hdr::nzHR},      {12, &model_file_hdr::nxLR},
-    {16, &model_file_hdr::ntrain},   {20, &model_file_hdr::RPradius}, {24, &model_file_hdr::RPheight},
-    {28, &model_file_hdr::RPsize},   {32, &model_file_hdr::ACradius}, {36, &model_file_hdr::ACheight},
-    {40, &model_file_hdr::ACsize},   {44, &model_file_hdr::PCradius}, {48, &model_file_hdr::PCheight},
-    {52, &model_file_hdr::PCsize},   {56, &model_file_hdr::nrot},
+    {0, &model_file_hdr::nxHR},    {4, &model_file_hdr::nzHR},      {12, &model_file_hdr::nxLR},
+    {16, &model_file_hdr::ntrain}, {20, &model_file_hdr::RPradius}, {24, &model_file_hdr::RPheight},
+    {28, &model_file_hdr::RPsize}, {32, &model_file_hdr::ACradius}, {36, &model_file_hdr::ACheight},
+    {40, &model_file_hdr::ACsize}, {44, &model_file_hdr::PCradius}, {48, &model_file_hdr::PCheight},
+    {52, &model_file_hdr::PCsize}, {56, &model_file_hdr::nrot},
 };
 
 }  // namespace

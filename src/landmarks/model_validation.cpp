@@ -46,9 +46,9 @@ void requireAllocatableGrid(const std::string& path, const char* gridName, std::
     std::int64_t voxels = 0;
     if (__builtin_mul_overflow(static_cast<std::int64_t>(n) * n, static_cast<std::int64_t>(nz), &voxels) ||
         voxels > INT_MAX) {
-        refuseModel(path, std::string("the ") + gridName + " grid of " + std::to_string(n) + " x " +
-                              std::to_string(n) + " x " + std::to_string(nz) + " voxels has more than " +
-                              std::to_string(INT_MAX) + " voxels");
+        refuseModel(path, std::string("the ") + gridName + " grid of " + std::to_string(n) + " x " + std::to_string(n) +
+                              " x " + std::to_string(nz) + " voxels has more than " + std::to_string(INT_MAX) +
+                              " voxels");
     }
 }
 
@@ -99,8 +99,7 @@ std::int64_t modelPatternBytes(const model_file_hdr& header)
 {
     // Each factor is positive and below 2^31 after validation; only the last two products can overflow.
     const std::int64_t patternsPerLandmark = static_cast<std::int64_t>(header.ntrain) * header.nrot;
-    const std::int64_t valuesPerPattern =
-        static_cast<std::int64_t>(header.RPsize) + header.ACsize + header.PCsize;
+    const std::int64_t valuesPerPattern = static_cast<std::int64_t>(header.RPsize) + header.ACsize + header.PCsize;
     std::int64_t values = 0;
     std::int64_t bytes = 0;
     if (__builtin_mul_overflow(patternsPerLandmark, valuesPerPattern, &values) ||
@@ -129,9 +128,8 @@ void validateModelTail(const std::string& path, const model_file_tail& tail)
     const struct {
         const char* field;
         float value;
-    } values[] = {{"PCoffset x", tail.PCoffset[0]}, {"PCoffset y", tail.PCoffset[1]},
-                  {"ACalong", tail.ACalong},         {"ACacross", tail.ACacross},
-                  {"RPcenter x", tail.RPcenter[0]}, {"RPcenter y", tail.RPcenter[1]}};
+    } values[] = {{"PCoffset x", tail.PCoffset[0]}, {"PCoffset y", tail.PCoffset[1]}, {"ACalong", tail.ACalong},
+                  {"ACacross", tail.ACacross},      {"RPcenter x", tail.RPcenter[0]}, {"RPcenter y", tail.RPcenter[1]}};
     for (const auto& entry : values) {
         if (!std::isfinite(entry.value)) {
             refuseModel(path, std::string(entry.field) + " is " + formatFloat(entry.value) + " but must be finite");

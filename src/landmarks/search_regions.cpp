@@ -76,8 +76,8 @@ std::vector<unsigned char> definePCregion(const dim& grid, const float* RP, cons
     return cylinderRegion(grid, P[0] * grid.dx + offset[0], P[1] * grid.dy + offset[1], radius);
 }
 
-std::vector<unsigned char> defineACregion(const dim& grid, const float* RP, const float* PC, float along,
-                                          float across, double radius)
+std::vector<unsigned char> defineACregion(const dim& grid, const float* RP, const float* PC, float along, float across,
+                                          double radius)
 {
     if (inPlaneDistance(RP[0], RP[1], PC[0], PC[1]) == 0.0f) {
         // Without a direction from the RP to the PC there is no AC estimate: no candidates.

@@ -5,10 +5,7 @@
 namespace {
 
 // Half height: the slices run from -halfHeight to +halfHeight (quotient truncated toward zero).
-int halfHeightOf(int height)
-{
-    return (height - 1) / 2;
-}
+int halfHeightOf(int height) { return (height - 1) / 2; }
 
 }  // namespace
 
@@ -34,10 +31,7 @@ std::int64_t templateShapeCount(int radius, int height)
     return pairs * (2 * static_cast<std::int64_t>(halfHeightOf(height)) + 1);
 }
 
-int templateShapeSize(int radius, int height)
-{
-    return static_cast<int>(templateShapeCount(radius, height));
-}
+int templateShapeSize(int radius, int height) { return static_cast<int>(templateShapeCount(radius, height)); }
 
 void defineTemplate(int radius, int height, short* di, short* dj, short* dk)
 {

@@ -47,10 +47,8 @@ void multi(const float* A, int ra, int ca, const float* B, int rb, int cb, float
 
 float det3(const float* A)
 {
-    const double a0 = A[0], a1 = A[1], a2 = A[2], a3 = A[3], a4 = A[4], a5 = A[5], a6 = A[6], a7 = A[7],
-                 a8 = A[8];
-    return static_cast<float>(a0 * a4 * a8 + a1 * a5 * a6 + a2 * a3 * a7 - a2 * a4 * a6 - a0 * a5 * a7 -
-                              a1 * a3 * a8);
+    const double a0 = A[0], a1 = A[1], a2 = A[2], a3 = A[3], a4 = A[4], a5 = A[5], a6 = A[6], a7 = A[7], a8 = A[8];
+    return static_cast<float>(a0 * a4 * a8 + a1 * a5 * a6 + a2 * a3 * a7 - a2 * a4 * a6 - a0 * a5 * a7 - a1 * a3 * a8);
 }
 
 namespace {

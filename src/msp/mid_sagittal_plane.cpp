@@ -49,9 +49,9 @@ void computeTmsp(const std::string& orientationCode, const short* volume, const 
     Matrix4 P{};
     PILtransform(orientationCode, P.data());
     dim pil;
-    const std::vector<short> reordered = reorientVolume(volume, geometry.nx, geometry.ny, geometry.nz, geometry.dx,
-                                                        geometry.dy, geometry.dz, P.data(), pil.nx, pil.ny, pil.nz,
-                                                        pil.dx, pil.dy, pil.dz);
+    const std::vector<short> reordered =
+        reorientVolume(volume, geometry.nx, geometry.ny, geometry.nz, geometry.dx, geometry.dy, geometry.dz, P.data(),
+                       pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz);
     float a, b, c;
     msp(reordered.data(), pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz, a, b, c);
     const Matrix4 transform = planeTransform(a, b, c, P.data());

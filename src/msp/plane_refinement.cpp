@@ -22,7 +22,7 @@ float optimizeNormalVector(const short* volume, const dim& geometry, float& a, f
 
     SimplexSearch search;
     Matrix4 shift = identity4();
-    shift[11] = -t;  // the volume's point q lies at q - (0, 0, t) in the copy
+    shift[11] = -t;                         // the volume's point q lies at q - (0, 0, t) in the copy
     Matrix4 sampling = inv4(shift.data());  // so the copy at p holds the volume at p + (0, 0, t)
     search.gdim = geometry;
     search.gimage = resliceImage(volume, geometry, geometry, sampling.data(), interpolationTrilinear);

@@ -87,8 +87,8 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
             const float s = distance(i);
             const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
             // sampleTrilinear is linearInterpolator's body, inlined.
-            const int g = sampleTrilinear(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz, volume, nx,
-                                          ny, nz, sliceSize);
+            const int g = sampleTrilinear(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz, volume, nx, ny,
+                                          nz, sliceSize);
             if (g == 0) {
                 continue;  // the mirror point is outside the volume or in zeroed background
             }

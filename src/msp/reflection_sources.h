@@ -9,7 +9,7 @@
 // same order. The volume itself stays with the caller and must outlive this record.
 struct ReflectionSources {
     struct Row {
-        int j = 0;      // row and slice of the run
+        int j = 0;  // row and slice of the run
         int k = 0;
         int first = 0;  // its voxels are first ... last - 1 of columns and values
         int last = 0;

@@ -10,14 +10,14 @@
 // The state of one plane refinement by downhill simplex. The objective at a plane vector is minus
 // the reflection cross-correlation of gimage about that plane.
 struct SimplexSearch {
-    std::vector<short> gimage;             // working copy of the volume, shifted along its third axis
-    dim gdim;                              // geometry of gimage
-    ReflectionSources sources;             // gimage's non-zero voxels, once prepareSimplexSearch has run
-    std::array<PlaneVector, 4> vertex{};   // the simplex, plane vectors in gimage's centred millimetres
-    std::array<float, 4> value{};          // the objective at each vertex
-    PlaneVector vertexSum{};               // component-wise sum of the four vertices
-    PlaneVector VertexNew{};               // trial vertex of the last move
-    int rounds = 0;                        // moves made by the last dsm call
+    std::vector<short> gimage;            // working copy of the volume, shifted along its third axis
+    dim gdim;                             // geometry of gimage
+    ReflectionSources sources;            // gimage's non-zero voxels, once prepareSimplexSearch has run
+    std::array<PlaneVector, 4> vertex{};  // the simplex, plane vectors in gimage's centred millimetres
+    std::array<float, 4> value{};         // the objective at each vertex
+    PlaneVector vertexSum{};              // component-wise sum of the four vertices
+    PlaneVector VertexNew{};              // trial vertex of the last move
+    int rounds = 0;                       // moves made by the last dsm call
 };
 
 // The vertices that one round of the search moves and compares: the highest value (ihi), the next

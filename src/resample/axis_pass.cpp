@@ -68,8 +68,7 @@ void smoothLines(const AxisPass& pass, const In* in, Out* out, std::size_t lines
         accumulateTaps(taps + s.tapsAtT, s.tapsAtNext, in, lines, atNext.data());
         const double f = s.f;
         const double g = 1.0 - f;
-        for (std::size_t l = 0; l < lines; l++)
-            storeSample(target[l], g * atT[l] + f * atNext[l]);
+        for (std::size_t l = 0; l < lines; l++) storeSample(target[l], g * atT[l] + f * atNext[l]);
     }
 }
 

@@ -14,12 +14,12 @@ struct KernelTap {
 };
 
 struct OutputSample {
-    int t = 0;             // input position truncated toward zero
-    float f = 0.0f;        // its fraction; negative for -1 < position < 0
-    bool zero = false;     // interpolation only: the position has no right-hand neighbour
-    int firstTap = 0;      // smoothing only: taps of sample t, then of sample t+1
-    int tapsAtT = 0;       // 0 when the smoothed value at t is 0
-    int tapsAtNext = 0;    // 0 when the smoothed value at t+1 is 0
+    int t = 0;           // input position truncated toward zero
+    float f = 0.0f;      // its fraction; negative for -1 < position < 0
+    bool zero = false;   // interpolation only: the position has no right-hand neighbour
+    int firstTap = 0;    // smoothing only: taps of sample t, then of sample t+1
+    int tapsAtT = 0;     // 0 when the smoothed value at t is 0
+    int tapsAtNext = 0;  // 0 when the smoothed value at t+1 is 0
 };
 
 struct AxisPass {

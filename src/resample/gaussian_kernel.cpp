@@ -20,8 +20,7 @@ std::vector<float> gaussian_kernel(float sd, int& L, int verbose)
         L = static_cast<int>(std::nearbyint(2.57 * static_cast<double>(sd) + 0.5));
         if (L == 0) L = 1;
         h.assign(static_cast<std::size_t>(L), 0.0f);
-        for (int i = 0; i < L; i++)
-            h[i] = static_cast<float>(std::exp(-0.5 * i * i / v) / std::sqrt(2.0 * pi * v));
+        for (int i = 0; i < L; i++) h[i] = static_cast<float>(std::exp(-0.5 * i * i / v) / std::sqrt(2.0 * pi * v));
 
         // Centre once, the one-sided tail twice: the full kernel has 2L-1 taps.
         float sum = 0.0f;

@@ -59,8 +59,7 @@ std::vector<double> findHistogram(const short* data, int n, int nbins, int low, 
 
     // Rounding the width up puts the clamped top value high into bin (high - low)/width <= nbins - 1.
     // A single bin has to hold the whole range.
-    int width = nbins > 1 ? static_cast<int>(std::ceil(static_cast<double>(high - low) / (nbins - 1)))
-                          : high - low + 1;
+    int width = nbins > 1 ? static_cast<int>(std::ceil(static_cast<double>(high - low) / (nbins - 1))) : high - low + 1;
     if (width <= 0) {
         width = 1;
     }

@@ -38,7 +38,8 @@ std::vector<float> resizeY(const float* input, int nx, int ny, int nz, float dy,
     std::vector<float> output(voxels(nx, ny2, nz));
     const AxisPass pass = planAxisPass(ny, dy, ny2, dy2);
     for (int k = 0; k < nz; k++)
-        resampleLines(pass, input + voxels(nx, ny, k), output.data() + voxels(nx, ny2, k), static_cast<std::size_t>(nx));
+        resampleLines(pass, input + voxels(nx, ny, k), output.data() + voxels(nx, ny2, k),
+                      static_cast<std::size_t>(nx));
     return output;
 }
 
@@ -49,8 +50,8 @@ std::vector<short> resizeZ(const float* input, int nx, int ny, int nz, float dz,
     return output;
 }
 
-std::vector<short> resizeXYZ(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2,
-                             int ny2, int nz2, float dx2, float dy2, float dz2)
+std::vector<short> resizeXYZ(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2, int ny2,
+                             int nz2, float dx2, float dy2, float dz2)
 {
     std::vector<float> alongX = resizeX(input, nx, ny, nz, dx, nx2, dx2);
     std::vector<float> alongY = resizeY(alongX.data(), nx2, ny, nz, dy, ny2, dy2);

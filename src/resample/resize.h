@@ -8,8 +8,8 @@
 // Gaussian smoothing then sampling where an axis loses samples, linear interpolation where it gains,
 // a copy where its count is unchanged. Intermediate passes are float; the z pass stores
 // value + 0.5 truncated toward zero. Allocation failure propagates as std::bad_alloc.
-std::vector<short> resizeXYZ(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2,
-                             int ny2, int nz2, float dx2, float dy2, float dz2);
+std::vector<short> resizeXYZ(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2, int ny2,
+                             int nz2, float dx2, float dy2, float dz2);
 std::vector<short> resizeXYZ(const short* input, const dim& from, const dim& to);
 
 // One axis pass each: along i (short in, float out), j (float in and out) and k (float in, short out).

@@ -65,8 +65,8 @@ void changeIntensities(TrainingVolume& volume, const AugmentationSettings& setti
                 const double u = scaled(i, grid.nx);
                 double value = volume.voxels[index];
                 if (value > 0.0) {
-                    const double s = (mix[0] * u + mix[1] * v + mix[2] * w + mix[3] * u * v + mix[4] * v * w +
-                                      mix[5] * u * w) / 6.0;
+                    const double s =
+                        (mix[0] * u + mix[1] * v + mix[2] * w + mix[3] * u * v + mix[4] * v * w + mix[5] * u * w) / 6.0;
                     value = top * std::pow(value / top, gamma) * std::exp(settings.bias * s);
                 }
                 value += noiseLevel * random.normal();

@@ -36,10 +36,7 @@ Point3 referencePoint(const Point3& ac, const Point3& pc, const ReferencePointRu
             ac[2] + rule.along * (pc[2] - ac[2])};
 }
 
-double acpcPitch(const Point3& ac, const Point3& pc)
-{
-    return std::atan2(pc[1] - ac[1], pc[0] - ac[0]);
-}
+double acpcPitch(const Point3& ac, const Point3& pc) { return std::atan2(pc[1] - ac[1], pc[0] - ac[0]); }
 
 FramedLandmarks frameLandmarks(const short* volume, const dim& geometry, const std::string& orientationCode,
                                const Point3& acVolumeMm, const Point3& pcVolumeMm, const ReferencePointRule& rule)

@@ -17,10 +17,7 @@ Point3 foundInVolume(const VolumeEstimate& estimate, const LandmarkPoint& point)
     return mapPoint(inv4(estimate.tmspLevelled.data()), {point[0], point[1], point[2]});
 }
 
-double distance(const Point3& a, const Point3& b)
-{
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
+double distance(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
 double angleBetween(const Point3& fromA, const Point3& toA, const Point3& fromB, const Point3& toB)
 {

@@ -5,17 +5,17 @@
 #include <numbers>
 
 #include "landmarks/detectors.h"
-#include "resample/reslice.h"
 #include "resample/resize.h"
+#include "resample/reslice.h"
 
 namespace {
 
 // The small grid a landmark's patterns are taken from, and the voxel the landmark is placed on.
 struct SamplingGrid {
-    dim resliced;        // the volume is resliced onto this grid (HR voxel size) ...
-    dim searched;        // ... and, for the RP, resized onto this one (LR); else equal to `resliced`
-    int i = 0, j = 0;    // voxel of `searched` that receives the landmark, on its middle slice
-    double cx = 0.0;     // that voxel's centred mm on both grids (they share one centre); z is 0
+    dim resliced;      // the volume is resliced onto this grid (HR voxel size) ...
+    dim searched;      // ... and, for the RP, resized onto this one (LR); else equal to `resliced`
+    int i = 0, j = 0;  // voxel of `searched` that receives the landmark, on its middle slice
+    double cx = 0.0;   // that voxel's centred mm on both grids (they share one centre); z is 0
     double cy = 0.0;
 };
 
@@ -33,10 +33,7 @@ dim gridOf(int n, int nz, float inPlane, float across)
     return grid;
 }
 
-int templateSlices(int height)
-{
-    return 2 * ((height - 1) / 2) + 1;
-}
+int templateSlices(int height) { return 2 * ((height - 1) / 2) + 1; }
 
 // AC and PC: only the template's own neighbourhood is needed, since trilinear reslicing gives each
 // voxel from its position alone. RP: the whole in-plane LR grid, so that the resizer's smoothing sees
@@ -100,9 +97,9 @@ std::vector<double> pitchSteps(double maxPitch, double step)
 }
 
 std::vector<float> sampleLandmarkPatterns(const short* volume, const dim& geometry, const Matrix4& Tmsp,
-                                          const Point3& landmark, double pitch,
-                                          const std::vector<double>& stepDegrees, const model_file_hdr& header,
-                                          Landmark which, const TemplateOffsets& offsets, bool mirrored)
+                                          const Point3& landmark, double pitch, const std::vector<double>& stepDegrees,
+                                          const model_file_hdr& header, Landmark which, const TemplateOffsets& offsets,
+                                          bool mirrored)
 {
     const SamplingGrid sampling = samplingGridFor(header, which, landmark);
     const int size = static_cast<int>(offsets.di.size());

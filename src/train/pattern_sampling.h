@@ -24,6 +24,6 @@ std::vector<double> pitchSteps(double maxPitch, double step);
 //   landmark: mid-sagittal frame mm;
 //   pitch: the volume's AC->PC pitch in that frame, radians (acpcPitch).
 std::vector<float> sampleLandmarkPatterns(const short* volume, const dim& geometry, const Matrix4& Tmsp,
-                                          const Point3& landmark, double pitch,
-                                          const std::vector<double>& stepDegrees, const model_file_hdr& header,
-                                          Landmark which, const TemplateOffsets& offsets, bool mirrored = false);
+                                          const Point3& landmark, double pitch, const std::vector<double>& stepDegrees,
+                                          const model_file_hdr& header, Landmark which, const TemplateOffsets& offsets,
+                                          bool mirrored = false);

@@ -13,16 +13,10 @@
 
 namespace {
 
-[[noreturn]] void refuseSettings(const std::string& why)
-{
-    throw Failure("\nError: " + why + "\n\n", exitUsage);
-}
+[[noreturn]] void refuseSettings(const std::string& why) { throw Failure("\nError: " + why + "\n\n", exitUsage); }
 
 // The detectors search seven slices about the middle one and read the template's half-height beyond.
-int slicesNeeded(int height)
-{
-    return 7 + 2 * ((height - 1) / 2);
-}
+int slicesNeeded(int height) { return 7 + 2 * ((height - 1) / 2); }
 
 TrainingVolume loadTrainingVolume(const TrainingEntry& entry)
 {
@@ -67,8 +61,8 @@ void checkTrainingSettings(const TrainingSettings& settings)
     if (2 * settings.acRadius + 1 > settings.nxHR || 2 * settings.pcRadius + 1 > settings.nxHR) {
         refuseSettings("the AC or PC template does not fit in the HR grid.");
     }
-    const int needed =
-        std::max({slicesNeeded(settings.acHeight), slicesNeeded(settings.pcHeight), 2 * ((settings.rpHeight - 1) / 2) + 1});
+    const int needed = std::max(
+        {slicesNeeded(settings.acHeight), slicesNeeded(settings.pcHeight), 2 * ((settings.rpHeight - 1) / 2) + 1});
     if (settings.nzHR < needed || settings.nzHR > 999) {
         refuseSettings("the grids need at least " + std::to_string(needed) +
                        " slices: the search band of 7 plus the template's half-height on each side.");
@@ -134,9 +128,8 @@ TrainedModel trainOnVolumes(const std::vector<TrainingVolume>& volumes, const Tr
                 changeIntensities(moved, settings.augmentation, random);
             }
             const TrainingVolume& volume = copy > 0 ? moved : volumes[v];
-            const FramedLandmarks framed = frameLandmarks(volume.voxels.data(), volume.geometry,
-                                                          volume.orientationCode, volume.ac, volume.pc,
-                                                          settings.referencePoint);
+            const FramedLandmarks framed = frameLandmarks(volume.voxels.data(), volume.geometry, volume.orientationCode,
+                                                          volume.ac, volume.pc, settings.referencePoint);
             const double pitch = acpcPitch(framed.ac, framed.pc);
             // The mirror image keeps every landmark's in-plane place, so it enters the tail unchanged.
             for (const bool mirrored : {false, true}) {
@@ -144,8 +137,8 @@ TrainedModel trainOnVolumes(const std::vector<TrainingVolume>& volumes, const Tr
                     break;
                 }
                 const auto sample = [&](const Point3& at, Landmark which, const TemplateOffsets& offsets) {
-                    return sampleLandmarkPatterns(volume.voxels.data(), volume.geometry, framed.Tmsp, at, pitch,
-                                                  steps, model.header, which, offsets, mirrored);
+                    return sampleLandmarkPatterns(volume.voxels.data(), volume.geometry, framed.Tmsp, at, pitch, steps,
+                                                  model.header, which, offsets, mirrored);
                 };
                 appendPatterns(model.patterns.rp, sample(framed.rp, Landmark::RP, rpOffsets));
                 appendPatterns(model.patterns.ac, sample(framed.ac, Landmark::AC, acOffsets));

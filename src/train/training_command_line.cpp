@@ -13,10 +13,7 @@
 
 namespace {
 
-[[noreturn]] void refuse(const std::string& why)
-{
-    throw Failure("\nError: " + why + "\n\n", exitUsage);
-}
+[[noreturn]] void refuse(const std::string& why) { throw Failure("\nError: " + why + "\n\n", exitUsage); }
 
 int integerValue(std::string_view option, const char* text)
 {
@@ -61,16 +58,16 @@ const std::vector<ValueOption>& valueOptions()
     static const std::vector<ValueOption> table = {
         {"-list", [](TrainingSettings& s, std::string_view, const char* t) { s.listPath = t; }},
         {"-o", [](TrainingSettings& s, std::string_view, const char* t) { s.modelPath = t; }},
-        {"-check", [](TrainingSettings& s, std::string_view, const char* t) {
+        {"-check",
+         [](TrainingSettings& s, std::string_view, const char* t) {
              s.listPath = t;
              s.checkOnly = true;
          }},
         {"-m", [](TrainingSettings& s, std::string_view, const char* t) { s.modelPath = t; }},
         integerOption("-nxhr", &TrainingSettings::nxHR),
         integerOption("-nzhr", &TrainingSettings::nzHR),
-        {"-dxhr", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.dxHR = static_cast<float>(realValue(o, t));
-         }},
+        {"-dxhr",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.dxHR = static_cast<float>(realValue(o, t)); }},
         integerOption("-rpradius", &TrainingSettings::rpRadius),
         integerOption("-rpheight", &TrainingSettings::rpHeight),
         integerOption("-acradius", &TrainingSettings::acRadius),
@@ -79,35 +76,30 @@ const std::vector<ValueOption>& valueOptions()
         integerOption("-pcheight", &TrainingSettings::pcHeight),
         realOption("-maxpitch", &TrainingSettings::maxPitch),
         realOption("-pitchstep", &TrainingSettings::pitchStep),
-        {"-rpalong", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.referencePoint.along = realValue(o, t);
-         }},
-        {"-rpacross", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.referencePoint.across = realValue(o, t);
-         }},
-        {"-copies", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.augmentation.copies = integerValue(o, t);
-         }},
-        {"-seed", [](TrainingSettings& s, std::string_view o, const char* t) {
+        {"-rpalong",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.referencePoint.along = realValue(o, t); }},
+        {"-rpacross",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.referencePoint.across = realValue(o, t); }},
+        {"-copies",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.copies = integerValue(o, t); }},
+        {"-seed",
+         [](TrainingSettings& s, std::string_view o, const char* t) {
              const int seed = integerValue(o, t);
              if (seed < 0) {
                  refuse("option -seed needs a number of 0 or more.");
              }
              s.augmentation.seed = static_cast<std::uint64_t>(seed);
          }},
-        {"-moverot", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.augmentation.maxRotation = realValue(o, t);
-         }},
-        {"-moveshift", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.augmentation.maxShift = realValue(o, t);
-         }},
-        {"-bias", [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.bias = realValue(o, t); }},
-        {"-gamma", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.augmentation.gamma = realValue(o, t);
-         }},
-        {"-noise", [](TrainingSettings& s, std::string_view o, const char* t) {
-             s.augmentation.noise = realValue(o, t);
-         }},
+        {"-moverot",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.maxRotation = realValue(o, t); }},
+        {"-moveshift",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.maxShift = realValue(o, t); }},
+        {"-bias",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.bias = realValue(o, t); }},
+        {"-gamma",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.gamma = realValue(o, t); }},
+        {"-noise",
+         [](TrainingSettings& s, std::string_view o, const char* t) { s.augmentation.noise = realValue(o, t); }},
     };
     return table;
 }
@@ -176,8 +168,9 @@ TrainingSettings readTrainingCommandLine(int argc, const char* const argv[])
         option->set(settings, word, argv[++index]);
     }
     if (settings.listPath.empty() || settings.modelPath.empty()) {
-        refuse("tessaloid-train needs a training list (-list) and a model file to write (-o), or an annotated "
-               "list (-check) and a model to check (-m).");
+        refuse(
+            "tessaloid-train needs a training list (-list) and a model file to write (-o), or an annotated "
+            "list (-check) and a model to check (-m).");
     }
     return settings;
 }

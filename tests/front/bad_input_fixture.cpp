@@ -49,8 +49,8 @@ double voxelValue(const CraftedVolume& volume, int i, int j, int k)
         const double half = 0.5 * volume.size[axis];
         return (index + 0.5 - half) / (0.8 * half);
     };
-    const double r = std::sqrt(centred(i, 0) * centred(i, 0) + centred(j, 1) * centred(j, 1) +
-                               centred(k, 2) * centred(k, 2));
+    const double r =
+        std::sqrt(centred(i, 0) * centred(i, 0) + centred(j, 1) * centred(j, 1) + centred(k, 2) * centred(k, 2));
     if (r > 1.0) {
         return 20.0 + (i * 7 + j * 3 + k) % 11;
     }
@@ -132,8 +132,7 @@ std::vector<unsigned char> craftedImage(const CraftedVolume& volume)
     // Voxels only for a geometry that can be filled; any other keeps the requested or an empty image.
     const bool fillable = volume.size[0] > 0 && volume.size[1] > 0 && volume.size[2] > 0 &&
                           static_cast<long>(volume.size[0]) * volume.size[1] * volume.size[2] <= 1 << 24;
-    const std::size_t count =
-        fillable ? static_cast<std::size_t>(volume.size[0]) * volume.size[1] * volume.size[2] : 0;
+    const std::size_t count = fillable ? static_cast<std::size_t>(volume.size[0]) * volume.size[1] * volume.size[2] : 0;
     const std::size_t voxelBytes = static_cast<std::size_t>(bytesPerVoxel(volume.type));
     std::vector<unsigned char> image(volume.imageBytes.value_or(count * voxelBytes), 0);
     for (int k = 0; k < volume.size[2] && fillable; k++) {
@@ -171,11 +170,11 @@ void writeCraftedVolume(const std::string& stem, const CraftedVolume& volume)
 void writeCraftedNifti(const std::string& path, const CraftedVolume& volume)
 {
     std::vector<unsigned char> file = craftedHeader(volume);
-    putValue<std::int16_t>(file, 40, 3, volume.bigEndian);       // dim[0]: three dimensions
-    putValue<float>(file, 76, 1.0f, volume.bigEndian);           // pixdim[0]: qfac
-    putValue<float>(file, 108, 352.0f, volume.bigEndian);        // vox_offset
-    std::memcpy(file.data() + 344, "n+1", 4);                    // magic of a single file
-    file.resize(352, 0);                                         // no extension
+    putValue<std::int16_t>(file, 40, 3, volume.bigEndian);  // dim[0]: three dimensions
+    putValue<float>(file, 76, 1.0f, volume.bigEndian);      // pixdim[0]: qfac
+    putValue<float>(file, 108, 352.0f, volume.bigEndian);   // vox_offset
+    std::memcpy(file.data() + 344, "n+1", 4);               // magic of a single file
+    file.resize(352, 0);                                    // no extension
     file.resize(std::min(file.size(), volume.headerBytes));
     const std::vector<unsigned char> image = craftedImage(volume);
     file.insert(file.end(), image.begin(), image.end());

@@ -34,12 +34,12 @@ enum class VolumeContent {
 
 // An ANALYZE pair as a damaged or foreign file may hold it.
 struct CraftedVolume {
-    std::array<std::int16_t, 3> size{20, 20, 20};  // dim[1..3]
+    std::array<std::int16_t, 3> size{20, 20, 20};    // dim[1..3]
     std::array<float, 3> spacing{1.0f, 1.0f, 1.0f};  // pixdim[1..3], mm
     std::int16_t type = 4;                           // datatype
     bool bigEndian = false;
-    std::size_t headerBytes = 348;           // fewer truncate the header
-    std::optional<std::size_t> imageBytes;   // default: exactly what the geometry and type need
+    std::size_t headerBytes = 348;          // fewer truncate the header
+    std::optional<std::size_t> imageBytes;  // default: exactly what the geometry and type need
     VolumeContent content = VolumeContent::head;
 };
 

@@ -13,20 +13,27 @@ namespace {
 
 // Byte offsets of the header fields, in file order.
 enum HeaderField : std::size_t {
-    nxHR = 0, nzHR = 4, dxHR = 8, nxLR = 12, ntrain = 16,
-    RPradius = 20, RPheight = 24, RPsize = 28,
-    ACradius = 32, ACheight = 36, ACsize = 40,
-    PCradius = 44, PCheight = 48, PCsize = 52,
+    nxHR = 0,
+    nzHR = 4,
+    dxHR = 8,
+    nxLR = 12,
+    ntrain = 16,
+    RPradius = 20,
+    RPheight = 24,
+    RPsize = 28,
+    ACradius = 32,
+    ACheight = 36,
+    ACsize = 40,
+    PCradius = 44,
+    PCheight = 48,
+    PCsize = 52,
     nrot = 56,
 };
 
 // The small model's length: 60 + 4 * ntrain 2 * nrot 3 * sizes (13 + 15 + 15) + 24.
 constexpr std::size_t smallModelLength = 1116;
 
-std::string invalidModel(const std::string& reason)
-{
-    return "\nInvalid model file @small.mdl: " + reason + ".\n\n";
-}
+std::string invalidModel(const std::string& reason) { return "\nInvalid model file @small.mdl: " + reason + ".\n\n"; }
 
 }  // namespace
 

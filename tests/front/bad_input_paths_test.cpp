@@ -15,8 +15,8 @@ const std::string couldNotRead = "\nError: I could not read the input image.\n\n
 TEST(BadInputPaths, VolumeFilesThatAreFoldersOrFifosAreNotRead)
 {
     struct Case {
-        const char* file;      // the file of the target's pair replaced
-        bool fifo;             // by a FIFO, else by a folder
+        const char* file;  // the file of the target's pair replaced
+        bool fifo;         // by a FIFO, else by a folder
     };
     const Case cases[] = {{".hdr", false}, {".img", false}, {".hdr", true}, {".img", true}};
     for (const Case& row : cases) {

@@ -30,8 +30,8 @@ public:
 
     std::vector<std::string> arguments() const
     {
-        return {"-m", model(), "-trg", target(), "-sub", subject(), "-trgorient", "PIL", "-suborient", "PIL",
-                "-o", output_};
+        return {"-m",         model(), "-trg",       target(), "-sub", subject(),
+                "-trgorient", "PIL",   "-suborient", "PIL",    "-o",   output_};
     }
 
     // Runs with the given arguments and expects exactly `printed` (every "@" in it standing for the

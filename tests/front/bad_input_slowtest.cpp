@@ -11,8 +11,12 @@ namespace {
 // The run's inputs with the Colin27 head (stored RAS) as the target and the default model.
 std::vector<std::string> colinArguments(const BadInputRun& run)
 {
-    return {"-m", TESSALOID_SOURCE_DIR "/models/T1acpc.mdl", "-trg", sampleHead("colin"), "-sub", run.subject(),
-            "-trgorient", "RAS", "-suborient", "PIL", "-o", run.output()};
+    return {"-m",         TESSALOID_SOURCE_DIR "/models/T1acpc.mdl",
+            "-trg",       sampleHead("colin"),
+            "-sub",       run.subject(),
+            "-trgorient", "RAS",
+            "-suborient", "PIL",
+            "-o",         run.output()};
 }
 
 }  // namespace

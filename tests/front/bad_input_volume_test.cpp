@@ -23,7 +23,8 @@ std::string impossibleMatrix(const std::string& sizes)
 
 std::string impossibleVoxel(const std::string& sizes)
 {
-    return "\nError: the voxel size " + sizes + " (mm) of @target.hdr is impossible: each size must be positive "
+    return "\nError: the voxel size " + sizes +
+           " (mm) of @target.hdr is impossible: each size must be positive "
            "and finite.\n\n";
 }
 
@@ -90,7 +91,8 @@ TEST(BadInputVolume, DamagedHeadersAndImagesAreRefusedBeforeAnyOutput)
         {"infinite voxel size", withSpacing(infinity, 1.0f, 1.0f), impossibleVoxel("inf x 1 x 1")},
         {"signed 32-bit voxels", withType(8),
          "\nSorry, but this program cannot handle this data type! Aborting ...\n\n" + couldNotRead},
-        {"type 0", withType(0), "\nSorry, but this program cannot handle this data type! Aborting ...\n\n" + couldNotRead},
+        {"type 0", withType(0),
+         "\nSorry, but this program cannot handle this data type! Aborting ...\n\n" + couldNotRead},
         {"type 1024, big-endian", withType(1024, true),
          "\nSorry, but this program cannot handle this data type! Aborting ...\n\n" + couldNotRead},
         {"64-bit float voxels", withType(64),

@@ -77,10 +77,7 @@ protected:
 
 }  // namespace
 
-TEST_F(CommandLine, UsageTextAsPrinted)
-{
-    EXPECT_EQ(usageText(), usage);
-}
+TEST_F(CommandLine, UsageTextAsPrinted) { EXPECT_EQ(usageText(), usage); }
 
 TEST_F(CommandLine, NothingOrHelpPrintsUsageWithSuccess)
 {
@@ -282,9 +279,9 @@ TEST_F(CommandLine, RadiusTextReadAsStrtodDoes)
         double radius;
     };
     const Case cases[] = {
-        {"-rrp", "abc", 0, 0.0},     {"-rrp", "", 0, 0.0},       {"-rac", "100", 1, 100.0},
-        {"-rac", "100.5", 1, 100.5}, {"-rpc", "12mm", 2, 12.0},  {"-rpc", "  7.25", 2, 7.25},
-        {"-rpc", "1e1", 2, 10.0},    {"-rrp", "-3", 0, -3.0},    {"-rac", "0x10", 1, 16.0},
+        {"-rrp", "abc", 0, 0.0},     {"-rrp", "", 0, 0.0},      {"-rac", "100", 1, 100.0},
+        {"-rac", "100.5", 1, 100.5}, {"-rpc", "12mm", 2, 12.0}, {"-rpc", "  7.25", 2, 7.25},
+        {"-rpc", "1e1", 2, 10.0},    {"-rrp", "-3", 0, -3.0},   {"-rac", "0x10", 1, 16.0},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.option + " '" + row.text + "'");
@@ -305,7 +302,7 @@ TEST_F(CommandLine, IllegalOrientationCodesAreRefused)
         std::string code;
     };
     const Case cases[] = {
-        {"-trgorient", "XYZ"}, {"-trgorient", "PILL"}, {"-trgorient", "PI"}, {"-trgorient", ""},
+        {"-trgorient", "XYZ"}, {"-trgorient", "PILL"}, {"-trgorient", "PI"},  {"-trgorient", ""},
         {"-trgorient", "PPL"}, {"-suborient", "RAS "}, {"-suborient", "LRA"},
     };
     for (const Case& row : cases) {
@@ -323,13 +320,13 @@ TEST_F(CommandLine, OrientationCheckedOnlyAfterEveryOptionIsPresent)
 {
     // Both codes illegal and the subject's missing: the missing option is reported.
     Outcome outcome = read({"-trg", "t", "-sub", "s", "-o", "o", "-trgorient", "XYZ"});
-    EXPECT_EQ(outcome.printed,
-              "\nPlease specify orientation of the subject volume using the -suborient argument.\n\n");
+    EXPECT_EQ(outcome.printed, "\nPlease specify orientation of the subject volume using the -suborient argument.\n\n");
 
     // Both illegal: the target's is reported first.
     outcome = read({"-trg", "t", "-sub", "s", "-o", "o", "-trgorient", "XYZ", "-suborient", "ABC"});
-    EXPECT_EQ(outcome.printed, "\nIllegal orientation code 'XYZ' given with -trgorient: use three letters, one "
-                               "from each pair P/A, I/S, L/R.\n\n");
+    EXPECT_EQ(outcome.printed,
+              "\nIllegal orientation code 'XYZ' given with -trgorient: use three letters, one "
+              "from each pair P/A, I/S, L/R.\n\n");
 }
 
 TEST_F(CommandLine, LowerCaseCodeIsLegalAndPassedOnUnchanged)
@@ -376,8 +373,8 @@ TEST(GetOption, TableCodesInOrder)
         int takesArgument;
     };
     const Case cases[] = {
-        {"-v", 'v', 0},         {"-trg", 't', 1},       {"-sub", 's', 1}, {"-m", 'm', 1},   {"-mdl", 'm', 1},
-        {"-trgorient", 'T', 1}, {"-suborient", 'S', 1}, {"-o", 'o', 1},   {"-rrp", '0', 1}, {"-rac", '1', 1},
+        {"-v", 'v', 0},         {"-trg", 't', 1},       {"-sub", 's', 1}, {"-m", 'm', 1},    {"-mdl", 'm', 1},
+        {"-trgorient", 'T', 1}, {"-suborient", 'S', 1}, {"-o", 'o', 1},   {"-rrp", '0', 1},  {"-rac", '1', 1},
         {"-rpc", '2', 1},       {"-D", 'D', 0},         {"-h", 'h', 0},   {"-help", 'h', 0},
     };
     for (const Case& row : cases) {

@@ -88,7 +88,8 @@ TEST(InterruptedRun, KilledAtAnyMomentLeavesTheOldOutputOrTheWholeNewOne)
         EXPECT_TRUE(found == complete || found == (hadPrevious ? previous : std::string("(no file)"))) << found;
         // Besides the output, only a temporary file of the killed run may be left.
         for (const std::string& name : folder.entries()) {
-            EXPECT_TRUE(name == "subject_to_target.txt" || std::regex_match(name, std::regex(R"(subject_to_target\.txt\.tmp\d+)")))
+            EXPECT_TRUE(name == "subject_to_target.txt" ||
+                        std::regex_match(name, std::regex(R"(subject_to_target\.txt\.tmp\d+)")))
                 << name;
         }
     }

@@ -84,8 +84,8 @@ std::array<double, 16> printedBlock(const std::string& text, const std::string& 
 
 TEST(LandmarkReport, ValidatesAgainstTheSchemaWhichRefusesABrokenReport)
 {
-    const json report =
-        landmarkReport(sampleModel(), {50.0, 15.0, 100.0}, sampleVolumes(rigidTmsp(3, -4, 10, 1, 2, 3), rigidTmsp(0, 0, 0, 0, 0, 0)));
+    const json report = landmarkReport(sampleModel(), {50.0, 15.0, 100.0},
+                                       sampleVolumes(rigidTmsp(3, -4, 10, 1, 2, 3), rigidTmsp(0, 0, 0, 0, 0, 0)));
     TemporaryFolder folder;
     writeLandmarkReport(folder.path("run.json"), report);
     EXPECT_EQ(validateAgainstSchema(folder.path("run.json")), 0);
@@ -247,7 +247,8 @@ TEST(LandmarkReport, RecordsModelRadiiCodeTimesAndTransformation)
     EXPECT_EQ(subject["file"], "heads/subject.nii.gz");
     EXPECT_EQ(subject["orientationCode"], "RAS");
     EXPECT_EQ(subject["grid"]["size"], json::array({100, 120, 60}));
-    EXPECT_EQ(subject["stageSeconds"], json({{"reading", 1.5}, {"planeSearch", 2.25}, {"detection", 3.0}, {"writing", 0.125}}));
+    EXPECT_EQ(subject["stageSeconds"],
+              json({{"reading", 1.5}, {"planeSearch", 2.25}, {"detection", 3.0}, {"writing", 0.125}}));
     for (std::size_t entry = 0; entry < 16; entry++) {
         EXPECT_EQ(subject["acpcTransformation"][entry / 4][entry % 4].get<double>(),
                   static_cast<double>(volumes[1].estimate.acpc[entry]));

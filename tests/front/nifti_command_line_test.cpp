@@ -84,15 +84,25 @@ TEST_F(NiftiCommandLine, DerivesMissingCodesFromNiftiHeadersOnly)
     const std::vector<DerivationCase> cases = {
         {"both from headers", {}, "psr.nii.gz", "psr.nii.gz", "PSR", "PSR", ""},
         {"the command line wins", {"-trgorient", "las"}, "psr.nii.gz", "psr.nii.gz", "las", "PSR", ""},
-        {"ANALYZE needs its code", {"-trgorient", "RAS"}, "psr.nii.gz", "old.hdr", "", "",
+        {"ANALYZE needs its code",
+         {"-trgorient", "RAS"},
+         "psr.nii.gz",
+         "old.hdr",
+         "",
+         "",
          "\nPlease specify orientation of the subject volume using the -suborient argument.\n\n"},
-        {"no transform in the header", {"-suborient", "PIL"}, "bare.nii", "psr.nii.gz", "", "",
+        {"no transform in the header",
+         {"-suborient", "PIL"},
+         "bare.nii",
+         "psr.nii.gz",
+         "",
+         "",
          "\nPlease specify orientation of the target volume using the -trgorient argument.\n\n"},
     };
     for (const DerivationCase& row : cases) {
         SCOPED_TRACE(row.what);
-        std::vector<std::string> words = {"-m", "model", "-o", "out.txt", "-trg", path(row.target), "-sub",
-                                          path(row.subject)};
+        std::vector<std::string> words = {"-m",   "model",          "-o",   "out.txt",
+                                          "-trg", path(row.target), "-sub", path(row.subject)};
         words.insert(words.end(), row.codeWords.begin(), row.codeWords.end());
         const Outcome outcome = read(words);
         if (row.refusal[0] != '\0') {
@@ -108,8 +118,8 @@ TEST_F(NiftiCommandLine, DerivesMissingCodesFromNiftiHeadersOnly)
 
 TEST_F(NiftiCommandLine, VerboseShowsTheDerivedCode)
 {
-    const Outcome outcome =
-        read({"-v", "-m", "model", "-o", "out.txt", "-trg", path("psr.nii.gz"), "-sub", path("old"), "-suborient", "LPI"});
+    const Outcome outcome = read(
+        {"-v", "-m", "model", "-o", "out.txt", "-trg", path("psr.nii.gz"), "-sub", path("old"), "-suborient", "LPI"});
     EXPECT_EQ(outcome.failure, "");
     EXPECT_NE(outcome.printed.find("Target volume orientation: PSR\nSubject volume orientation: LPI\n"),
               std::string::npos)
@@ -118,9 +128,9 @@ TEST_F(NiftiCommandLine, VerboseShowsTheDerivedCode)
 
 TEST_F(NiftiCommandLine, TheNewOptionsReachTheSettingsAndTheUsageTextStaysAsItWas)
 {
-    const Outcome outcome = read({"-m", "model", "-o", "out.txt", "-trg", path("psr.nii.gz"), "-sub",
-                                  path("psr.nii.gz"), "-oworld", "w.txt", "-subacpc", "s.nii.gz", "-acpcorigin",
-                                  "mid", "-interp", "nearest"});
+    const Outcome outcome =
+        read({"-m", "model", "-o", "out.txt", "-trg", path("psr.nii.gz"), "-sub", path("psr.nii.gz"), "-oworld",
+              "w.txt", "-subacpc", "s.nii.gz", "-acpcorigin", "mid", "-interp", "nearest"});
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.settings.nifti.worldMatrix, "w.txt");
     EXPECT_EQ(outcome.settings.nifti.subjectAcpcHeader, "s.nii.gz");

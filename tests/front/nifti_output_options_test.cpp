@@ -54,14 +54,18 @@ TEST(ReadNiftiOutputOption, RefusesValuesItCannotTakeWithExitTwo)
     const std::vector<RefusalCase> cases = {
         {optionAcpcOrigin, "pc", "\nOption -acpcorigin cannot take 'pc': give ac or mid.\n\n"},
         {optionInterpolation, "cubic", "\nOption -interp cannot take 'cubic': give linear or nearest.\n\n"},
-        {optionAcpcGrid, "256", "\nOption -acpcgrid cannot take '256': give voxels per side and voxel size in mm as "
-                                "NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "0x1", "\nOption -acpcgrid cannot take '0x1': give voxels per side and voxel size in mm as "
-                                "NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "256x0", "\nOption -acpcgrid cannot take '256x0': give voxels per side and voxel size in mm "
-                                  "as NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "256x1mm", "\nOption -acpcgrid cannot take '256x1mm': give voxels per side and voxel size in "
-                                    "mm as NxMM, for example 256x1.\n\n"},
+        {optionAcpcGrid, "256",
+         "\nOption -acpcgrid cannot take '256': give voxels per side and voxel size in mm as "
+         "NxMM, for example 256x1.\n\n"},
+        {optionAcpcGrid, "0x1",
+         "\nOption -acpcgrid cannot take '0x1': give voxels per side and voxel size in mm as "
+         "NxMM, for example 256x1.\n\n"},
+        {optionAcpcGrid, "256x0",
+         "\nOption -acpcgrid cannot take '256x0': give voxels per side and voxel size in mm "
+         "as NxMM, for example 256x1.\n\n"},
+        {optionAcpcGrid, "256x1mm",
+         "\nOption -acpcgrid cannot take '256x1mm': give voxels per side and voxel size in "
+         "mm as NxMM, for example 256x1.\n\n"},
         {optionSubjectAcpcHeader, "s.hdr",
          "\nOption -subacpc cannot take 's.hdr': give an image name ending in .nii or .nii.gz.\n\n"},
         {optionSubjectInTarget, "st.nii.bz2",

@@ -27,8 +27,7 @@ TEST(WorldSubjectToTarget, GoesThroughTheSubjectsCentredFrameThenTheTargetsWorld
 {
     // The subject's centre lies at world (10, 0, 0); the target's centred axes are turned a quarter
     // about z; the centred subject-to-target transformation shifts by 1 mm along y.
-    const Affine4 world =
-        worldSubjectToTarget(translation4(0, 1, 0), translation4(10, 0, 0), quarterTurnAboutZ);
+    const Affine4 world = worldSubjectToTarget(translation4(0, 1, 0), translation4(10, 0, 0), quarterTurnAboutZ);
     const std::vector<WorldCase> cases = {
         {{10, 0, 0}, {-1, 0, 0}},
         {{11, 0, 0}, {-1, 1, 0}},

@@ -19,10 +19,7 @@ struct TwoRows {
     std::vector<QcRow> rows() const { return {{"TARGET", "", &target, 27.94}, {"S", "long/s.hdr", &subject, 26.0}}; }
 };
 
-Rgb grey(unsigned char level)
-{
-    return {level, level, level};
-}
+Rgb grey(unsigned char level) { return {level, level, level}; }
 
 // The picture pixel of view pixel (i, j) of a row's view (column 0 sagittal, 1 axial).
 Rgb viewPixel(const RgbPicture& picture, const dim& grid, int row, int column, std::array<int, 2> pixel)
@@ -107,8 +104,8 @@ TEST(QcPicture, ScaleBarLength)
         float dx;
         int millimetres;
     };
-    const Case cases[] = {{400, 1.0f, 100}, {256, 1.0f, 50}, {200, 1.0f, 50}, {64, 2.0f, 20}, {160, 0.5f, 20},
-                          {40, 1.0f, 10}, {16, 1.0f, 5}};
+    const Case cases[] = {{400, 1.0f, 100}, {256, 1.0f, 50}, {200, 1.0f, 50}, {64, 2.0f, 20},
+                          {160, 0.5f, 20},  {40, 1.0f, 10},  {16, 1.0f, 5}};
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(row.nx) + " x " + std::to_string(row.dx));
         EXPECT_EQ(scaleBarMillimetres(dim{row.nx, row.nx, 1, 1, row.dx, row.dx, row.dx, 0.0f}), row.millimetres);
@@ -134,7 +131,8 @@ TEST(QcPicture, GreyLevelsStretchToThe99thPercentile)
     const Case cases[] = {
         {"constant", {7, 7, 7}, {0, 0, 0}},
         {"two levels", {-5, 5, -5}, {0, 255, 0}},
-        {"a single bright pixel among 100 counts as the top", std::vector<short>(99, 3), std::vector<unsigned char>(99, 0)},
+        {"a single bright pixel among 100 counts as the top", std::vector<short>(99, 3),
+         std::vector<unsigned char>(99, 0)},
         {"a hot spot above the 99th percentile", hotSpot, hotSpotGrey},
     };
     for (const Case& row : cases) {
@@ -160,8 +158,8 @@ TEST(BitmapFont, GlyphsAndText)
         int y;
         bool inked;
     };
-    const Case cases[] = {{3, 1, true}, {8, 2, true}, {2, 1, false}, {9, 1, false}, {5, 3, true}, {3, 3, false},
-                          {5, 14, true}, {5, 15, false}};
+    const Case cases[] = {{3, 1, true}, {8, 2, true},  {2, 1, false}, {9, 1, false},
+                          {5, 3, true}, {3, 3, false}, {5, 14, true}, {5, 15, false}};
     for (const Case& row : cases) {
         SCOPED_TRACE(std::to_string(row.x) + "," + std::to_string(row.y));
         EXPECT_EQ(pixelAt(picture, row.x, row.y) == Rgb({9, 9, 9}), row.inked);
@@ -177,12 +175,13 @@ TEST(PngFile, ADecoderReadsBackEveryPixel)
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"qc.png"});
 
     // PIL decodes it independently of libpng's writer; its raw RGB bytes must be the picture's.
-    const std::string command = "/usr/bin/python3 -c 'import sys; from PIL import Image; "
-                                "image = Image.open(sys.argv[1]); "
-                                "assert image.format == \"PNG\" and image.mode == \"RGB\", image.mode; "
-                                "print(image.size[0], image.size[1]); "
-                                "open(sys.argv[2], \"wb\").write(image.tobytes())' '" +
-                                folder.path("qc.png") + "' '" + folder.path("raw") + "' > '" + folder.path("size") + "'";
+    const std::string command =
+        "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+        "image = Image.open(sys.argv[1]); "
+        "assert image.format == \"PNG\" and image.mode == \"RGB\", image.mode; "
+        "print(image.size[0], image.size[1]); "
+        "open(sys.argv[2], \"wb\").write(image.tobytes())' '" +
+        folder.path("qc.png") + "' '" + folder.path("raw") + "' > '" + folder.path("size") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream sizeFile(folder.path("size"));
     int width = 0;
@@ -191,7 +190,8 @@ TEST(PngFile, ADecoderReadsBackEveryPixel)
     EXPECT_EQ(width, picture.width);
     EXPECT_EQ(height, picture.height);
     std::ifstream rawFile(folder.path("raw"), std::ios::binary);
-    const std::vector<unsigned char> decoded((std::istreambuf_iterator<char>(rawFile)), std::istreambuf_iterator<char>());
+    const std::vector<unsigned char> decoded((std::istreambuf_iterator<char>(rawFile)),
+                                             std::istreambuf_iterator<char>());
     EXPECT_TRUE(decoded == picture.pixels);
 }
 

@@ -18,10 +18,7 @@ std::string fileText(const std::string& path)
     return text.str();
 }
 
-void writeText(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Target: a turn of 90 degrees about z and a shift; subject: a shift; result: inverse(target)*subject.
 RunTransformations knownTransformations()
@@ -77,7 +74,7 @@ TEST(TransformationFileText, PrintsEachElementAsTheDoubleOfItsFloat)
     // half unit and round down, 123456.789 shows its float value, 16777217 is not a float at all.
     RunTransformations transformations;
     transformations.subjectToTarget = {-0.0f, 1e-7f, -1e-6f, 123456.789f, 0.0000005f, 2.5e-6f, -2.5e-6f, 16777217.0f,
-                                       0, 0, 0, 0, 0, 0, 0, 1};
+                                       0,     0,     0,      0,           0,          0,       0,        1};
     const std::string text = transformationFileText("t", "s", transformations);
     const std::string result = text.substr(text.find("# s to t transformation:\n") + 25);
     EXPECT_EQ(result,

@@ -19,8 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     dim geometry;
     try {
         // Verbose, so that the printing of whatever the header holds is exercised too.
-        const std::vector<short> voxels =
-            readInputVolume(stem.substr(0, stem.size() - 4), geometry, 1);
+        const std::vector<short> voxels = readInputVolume(stem.substr(0, stem.size() - 4), geometry, 1);
         if (voxels.size() != voxelCount(geometry)) {
             __builtin_trap();  // the reader must hand back exactly the voxels its geometry announces
         }

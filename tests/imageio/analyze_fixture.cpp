@@ -57,7 +57,10 @@ std::vector<unsigned char> headerBytes(const HeaderFields& fields, bool bigEndia
     putValue<std::int16_t>(bytes, 44, fields.ny, bigEndian);
     putValue<std::int16_t>(bytes, 46, fields.nz, bigEndian);
     putValue<std::int16_t>(bytes, 70, fields.type, bigEndian);
-    putValue<std::int16_t>(bytes, 72, static_cast<std::int16_t>(fields.type == 2 ? 8 : fields.type == 4 ? 16 : 32),
+    putValue<std::int16_t>(bytes, 72,
+                           static_cast<std::int16_t>(fields.type == 2   ? 8
+                                                     : fields.type == 4 ? 16
+                                                                        : 32),
                            bigEndian);
     putValue<float>(bytes, 80, fields.dx, bigEndian);
     putValue<float>(bytes, 84, fields.dy, bigEndian);
@@ -70,25 +73,25 @@ std::vector<unsigned char> expectedWrittenHeader(short nx, short ny, short nz, f
 {
     const bool host = std::endian::native == std::endian::big;
     std::vector<unsigned char> bytes(348, 0);
-    putValue<std::int32_t>(bytes, 0, 348, host);    // sizeof_hdr
-    putValue<std::int32_t>(bytes, 32, 16384, host); // extents
-    bytes[38] = 'r';                                // regular
-    bytes[39] = '0';                                // hkey_un0
+    putValue<std::int32_t>(bytes, 0, 348, host);     // sizeof_hdr
+    putValue<std::int32_t>(bytes, 32, 16384, host);  // extents
+    bytes[38] = 'r';                                 // regular
+    bytes[39] = '0';                                 // hkey_un0
     const std::int16_t dims[8] = {4, nx, ny, nz, 1, 0, 0, 0};
     for (int d = 0; d < 8; ++d) {
         putValue<std::int16_t>(bytes, 40 + 2 * d, dims[d], host);
     }
-    bytes[56] = 'm';                                // vox_units "mm"
+    bytes[56] = 'm';  // vox_units "mm"
     bytes[57] = 'm';
-    putValue<std::int16_t>(bytes, 70, 4, host);     // datatype
-    putValue<std::int16_t>(bytes, 72, 16, host);    // bitpix
-    putValue<float>(bytes, 80, dx, host);           // pixdim[1..3]
+    putValue<std::int16_t>(bytes, 70, 4, host);   // datatype
+    putValue<std::int16_t>(bytes, 72, 16, host);  // bitpix
+    putValue<float>(bytes, 80, dx, host);         // pixdim[1..3]
     putValue<float>(bytes, 84, dy, host);
     putValue<float>(bytes, 88, dz, host);
-    putValue<float>(bytes, 112, 1.0f, host);        // funused1
+    putValue<float>(bytes, 112, 1.0f, host);  // funused1
     putValue<std::int32_t>(bytes, 140, glmax, host);
     putValue<std::int32_t>(bytes, 144, glmin, host);
-    bytes[228] = 'n';                               // aux_file "none"
+    bytes[228] = 'n';  // aux_file "none"
     bytes[229] = 'o';
     bytes[230] = 'n';
     bytes[231] = 'e';

@@ -227,9 +227,9 @@ TEST(ReadAnalyzeImage, RefusesZeroNegativeOrNonFiniteVoxelSizesNamingTheHeader)
         std::string sizes;
     };
     const Case cases[] = {
-        {0.0f, 1.0f, 1.0f, "0 x 1 x 1"},      {1.0f, -0.5f, 1.0f, "1 x -0.5 x 1"},
-        {1.0f, 1.0f, -0.0f, "1 x 1 x -0"},    {infinity, 1.0f, 1.0f, "inf x 1 x 1"},
-        {1.0f, nan, 1.0f, "1 x nan x 1"},     {1.0f, 1.0f, -infinity, "1 x 1 x -inf"},
+        {0.0f, 1.0f, 1.0f, "0 x 1 x 1"},   {1.0f, -0.5f, 1.0f, "1 x -0.5 x 1"},
+        {1.0f, 1.0f, -0.0f, "1 x 1 x -0"}, {infinity, 1.0f, 1.0f, "inf x 1 x 1"},
+        {1.0f, nan, 1.0f, "1 x nan x 1"},  {1.0f, 1.0f, -infinity, "1 x 1 x -inf"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sizes);

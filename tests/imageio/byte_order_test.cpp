@@ -25,7 +25,8 @@ TEST(SwapN, ExchangesEachPairAndLeavesATrailingOddByte)
         int byteCount;
         std::string expected;
     };
-    const Case cases[] = {{0, "abcdefg"}, {1, "abcdefg"}, {2, "bacdefg"}, {5, "badcefg"}, {6, "badcfeg"}, {7, "badcfeg"}};
+    const Case cases[] = {{0, "abcdefg"}, {1, "abcdefg"}, {2, "bacdefg"},
+                          {5, "badcefg"}, {6, "badcfeg"}, {7, "badcfeg"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.byteCount);
         std::string bytes = "abcdefg";

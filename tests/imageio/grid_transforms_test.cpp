@@ -36,9 +36,9 @@ TEST(Ijk2xyz, PutsTheOriginOnTheMiddleVoxelOrBetweenTheTwoMiddleOnes)
         float expected;
     };
     const Case cases[] = {
-        {5, 2.0f, 2, 0.0f},  {5, 2.0f, 0, -4.0f},  {5, 2.0f, 4, 4.0f},  // odd: the middle voxel
-        {4, 1.0f, 0, -1.5f}, {4, 1.0f, 1.5f, 0.0f}, {4, 1.0f, 2, 0.5f}, // even: halfway between
-        {1, 3.0f, 0, 0.0f},                                             // a single slice sits at 0
+        {5, 2.0f, 2, 0.0f},  {5, 2.0f, 0, -4.0f},   {5, 2.0f, 4, 4.0f},  // odd: the middle voxel
+        {4, 1.0f, 0, -1.5f}, {4, 1.0f, 1.5f, 0.0f}, {4, 1.0f, 2, 0.5f},  // even: halfway between
+        {1, 3.0f, 0, 0.0f},                                              // a single slice sits at 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n " << c.n << " size " << c.size << " index " << c.index);

@@ -40,15 +40,32 @@ void writeNiftiFixture(const std::string& path, const NiftiFixture& fixture)
         throw std::runtime_error("fixture values do not fill the grid");
     }
     switch (fixture.datatype) {
-    case DT_UINT8: storeValues<std::uint8_t>(fixture.values, image->data); break;
-    case DT_INT8: storeValues<std::int8_t>(fixture.values, image->data); break;
-    case DT_INT16: storeValues<std::int16_t>(fixture.values, image->data); break;
-    case DT_UINT16: storeValues<std::uint16_t>(fixture.values, image->data); break;
-    case DT_INT32: storeValues<std::int32_t>(fixture.values, image->data); break;
-    case DT_FLOAT32: storeValues<float>(fixture.values, image->data); break;
-    case DT_FLOAT64: storeValues<double>(fixture.values, image->data); break;
-    case DT_COMPLEX64: storeValues<float>(fixture.values, image->data); break;  // real, imaginary pairs
-    default: throw std::runtime_error("no fixture writer for this data type");
+    case DT_UINT8:
+        storeValues<std::uint8_t>(fixture.values, image->data);
+        break;
+    case DT_INT8:
+        storeValues<std::int8_t>(fixture.values, image->data);
+        break;
+    case DT_INT16:
+        storeValues<std::int16_t>(fixture.values, image->data);
+        break;
+    case DT_UINT16:
+        storeValues<std::uint16_t>(fixture.values, image->data);
+        break;
+    case DT_INT32:
+        storeValues<std::int32_t>(fixture.values, image->data);
+        break;
+    case DT_FLOAT32:
+        storeValues<float>(fixture.values, image->data);
+        break;
+    case DT_FLOAT64:
+        storeValues<double>(fixture.values, image->data);
+        break;
+    case DT_COMPLEX64:
+        storeValues<float>(fixture.values, image->data);
+        break;  // real, imaginary pairs
+    default:
+        throw std::runtime_error("no fixture writer for this data type");
     }
     image->dx = image->pixdim[1] = fixture.dx;
     image->dy = image->pixdim[2] = fixture.dy;
@@ -75,8 +92,8 @@ Matrix4 turnedAboutZ(float degrees, float dx, float dy, float dz, float tx, floa
 {
     const float c = std::cos(degrees * 3.14159265358979f / 180.0f);
     const float s = std::sin(degrees * 3.14159265358979f / 180.0f);
-    return {c * dx, -s * dy, 0, tx,  //
-            s * dx, c * dy, 0, ty,   //
-            0, 0, dz, tz,            //
-            0, 0, 0, 1};
+    return {c * dx, -s * dy, 0,  tx,  //
+            s * dx, c * dy,  0,  ty,  //
+            0,      0,       dz, tz,  //
+            0,      0,       0,  1};
 }

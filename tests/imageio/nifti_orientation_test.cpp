@@ -24,7 +24,7 @@ Matrix4 withColumns(std::array<float, 3> i, std::array<float, 3> j, std::array<f
     return {2 * i[0], 2 * j[0], 2 * k[0], 10,  //
             2 * i[1], 2 * j[1], 2 * k[1], 20,  //
             2 * i[2], 2 * j[2], 2 * k[2], 30,  //
-            0, 0, 0, 1};
+            0,        0,        0,        1};
 }
 
 struct MatrixCase {

@@ -202,8 +202,9 @@ TEST(ReadNiftiVolume, RefusesAMissingFileAndAComplexVolume)
         readNiftiVolume(missing, 0);
         FAIL() << "no Failure";
     } catch (const Failure& failure) {
-        EXPECT_STREQ(failure.what(),
-                     ("\nError: cannot read " + missing + "\n\n\nError: I could not read the input image.\n\n").c_str());
+        EXPECT_STREQ(
+            failure.what(),
+            ("\nError: cannot read " + missing + "\n\n\nError: I could not read the input image.\n\n").c_str());
         EXPECT_EQ(failure.status(), exitFailure);
     }
 

@@ -8,7 +8,7 @@
 TEST(ValidateSearchRadii, ReplacesValuesOutOfRangeInTheCallersArray)
 {
     struct Case {
-        std::array<double, 3> given;     // mm: RP, AC, PC
+        std::array<double, 3> given;  // mm: RP, AC, PC
         std::array<double, 3> expected;
     };
     const Case cases[] = {

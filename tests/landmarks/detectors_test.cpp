@@ -17,10 +17,7 @@ constexpr Shape rpShape{2, 1};
 constexpr Shape acShape{1, 3};
 constexpr Shape pcShape{1, 3};
 
-model_file_hdr detectorHeader(int nrot)
-{
-    return modelHeader(16, 7, 1.5f, 24, 1, nrot, rpShape, acShape, pcShape);
-}
+model_file_hdr detectorHeader(int nrot) { return modelHeader(16, 7, 1.5f, 24, 1, nrot, rpShape, acShape, pcShape); }
 
 // One training volume: each landmark's rotation steps as given, zeros where none is given.
 std::vector<float> rotationSteps(const std::vector<std::vector<float>>& steps, int nrot, int size)
@@ -45,21 +42,12 @@ std::string writeDetectorModel(const std::string& name, int nrot, const std::vec
     return path;
 }
 
-dim hr()
-{
-    return hrGrid(detectorHeader(1));
-}
+dim hr() { return hrGrid(detectorHeader(1)); }
 
-dim lr()
-{
-    return lrGrid(detectorHeader(1));
-}
+dim lr() { return lrGrid(detectorHeader(1)); }
 
 // Every voxel of the HR grid a candidate.
-std::vector<unsigned char> wholeRegion()
-{
-    return std::vector<unsigned char>(voxelCount(hr()), 1);
-}
+std::vector<unsigned char> wholeRegion() { return std::vector<unsigned char>(voxelCount(hr()), 1); }
 
 // The point of voxel (i, j, k) in centred millimetres.
 std::array<float, 4> pointOf(const dim& grid, float i, float j, float k)
@@ -147,9 +135,9 @@ TEST(CandidateScore, BestPositiveProductOverRotationSteps)
         SCOPED_TRACE(row.name);
         const int nrot = static_cast<int>(row.steps.size());
         const std::vector<float> means = rotationSteps(row.steps, nrot, static_cast<int>(offsets.di.size()));
-        TemplateMatcher matcher = makeTemplateMatcher(row.volume->data(), grid, offsets.di.data(), offsets.dj.data(),
-                                                      offsets.dk.data(), static_cast<int>(offsets.di.size()), nrot,
-                                                      means);
+        TemplateMatcher matcher =
+            makeTemplateMatcher(row.volume->data(), grid, offsets.di.data(), offsets.dj.data(), offsets.dk.data(),
+                                static_cast<int>(offsets.di.size()), nrot, means);
         EXPECT_NEAR(candidateScore(matcher, row.i, row.j, row.k), row.expected, 1e-6);
     }
 }
@@ -168,7 +156,8 @@ TEST(CandidateScore, EqualsTheStraightforwardStepsEverywhereIncludingTheEdges)
     for (int k = 0; k < grid.nz; k++) {
         for (int j = 0; j < grid.ny; j++) {
             for (int i = 0; i < grid.nx; i++) {
-                ASSERT_EQ(candidateScore(matcher, i, j, k), straightforwardScore(volume, grid, i, j, k, offsets, means, 2))
+                ASSERT_EQ(candidateScore(matcher, i, j, k),
+                          straightforwardScore(volume, grid, i, j, k, offsets, means, 2))
                     << i << " " << j << " " << k;
             }
         }
@@ -185,8 +174,8 @@ TEST(DetectPC, FindsThePlantedPatternAtItsVoxelWithScoreOne)
         "planted.mdl", 2, {}, {},
         {unitPattern(noiseVolume(grid, 99), grid, 3, 12, 2, offsets), unitPattern(volume, grid, 9, 6, 3, offsets)});
     float PC[4] = {};
-    const float score =
-        detectPC(PC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+    const float score = detectPC(PC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
+                                 offsets.dk.data());
     EXPECT_NEAR(score, 1.0f, 1e-6);
     expectPoint(PC, pointOf(grid, 9, 6, 3));
     EXPECT_EQ(PC[0], 2.25f);
@@ -260,8 +249,8 @@ TEST(DetectAC, AmongThreeEqualScoresTheSmallestIJKWins)
     const std::string path =
         writeDetectorModel("three_ties.mdl", 1, {}, {unitPattern(source, grid, 8, 8, 3, offsets)}, {});
     float AC[4] = {};
-    const float score =
-        detectAC(AC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+    const float score = detectAC(AC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
+                                 offsets.dk.data());
     EXPECT_NEAR(score, 1.0f, 1e-6);
     expectPoint(AC, pointOf(grid, 4, 12, 2));
 }
@@ -390,8 +379,8 @@ TEST(DetectRP, SecondCandidateLiesOutsideTheAsymmetricSuppressionSquare)
         const std::vector<short> mask = maskAt(grid, {{11, 11}, {qi, qj}});
         float RP1[4] = {};
         float RP2[4] = {};
-        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(),
-                 search.offsets.dj.data(), search.offsets.dk.data());
+        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(), search.offsets.dj.data(),
+                 search.offsets.dk.data());
         expectPoint(RP1, pointOf(grid, 11, 11, 3));
         if (row.suppressed) {
             expectPoint(RP2, pointOf(grid, 11, 11, 3));
@@ -419,8 +408,8 @@ TEST(DetectRP, EqualScoresGoToSmallerIThenSmallerJ)
         const std::vector<short> mask = maskAt(grid, {row.a, row.b});
         float RP1[4] = {};
         float RP2[4] = {};
-        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(),
-                 search.offsets.dj.data(), search.offsets.dk.data());
+        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(), search.offsets.dj.data(),
+                 search.offsets.dk.data());
         const std::array<int, 2> second = row.first == row.a ? row.b : row.a;
         expectPoint(RP1, pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
         expectPoint(RP2, pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
@@ -450,8 +439,7 @@ TEST(DetectRP, PositionsCloserThanTheRadiusToAnEdgeAreNoCandidates)
         volume[voxelIndex(grid, row.i, row.j, 3)] = 100;
         // The position would score 1: only its place can keep it out.
         TemplateMatcher matcher = makeTemplateMatcher(volume.data(), grid, offsets.di.data(), offsets.dj.data(),
-                                                      offsets.dk.data(), static_cast<int>(offsets.di.size()), 1,
-                                                      means);
+                                                      offsets.dk.data(), static_cast<int>(offsets.di.size()), 1, means);
         ASSERT_NEAR(candidateScore(matcher, row.i, row.j, 3), 1.0f, 1e-6);
         const std::vector<short> mask = maskAt(grid, {{row.i, row.j}});
         float RP1[4] = {};
@@ -500,8 +488,9 @@ TEST(DetectRP, NoPositiveCandidateIsAFailure)
                      search.offsets.dj.data(), search.offsets.dk.data());
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
-            EXPECT_STREQ(failure.what(), "\nError: no reference point found inside the search cylinder; check the "
-                                         "orientation code and the RP radius.\n\n");
+            EXPECT_STREQ(failure.what(),
+                         "\nError: no reference point found inside the search cylinder; check the "
+                         "orientation code and the RP radius.\n\n");
             EXPECT_EQ(failure.status(), 1);
         }
     }

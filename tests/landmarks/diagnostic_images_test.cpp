@@ -86,15 +86,20 @@ TEST(DrawOutline, EdgePixelsOfTheMaskExceptOnTheImageBorder)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"a block inside", {"000000", "011100", "011100", "011100", "000000"},
+        {"a block inside",
+         {"000000", "011100", "011100", "011100", "000000"},
          {"......", ".###..", ".#.#..", ".###..", "......"}},
-        {"a mask over the whole image", {"111111", "111111", "111111", "111111", "111111"},
+        {"a mask over the whole image",
+         {"111111", "111111", "111111", "111111", "111111"},
          {"......", "......", "......", "......", "......"}},
-        {"a block touching the first column and the last row", {"000000", "111000", "111000", "111000", "111000"},
+        {"a block touching the first column and the last row",
+         {"000000", "111000", "111000", "111000", "111000"},
          {"......", ".##...", "..#...", "..#...", "......"}},
-        {"a single pixel", {"000000", "000000", "001000", "000000", "000000"},
+        {"a single pixel",
+         {"000000", "000000", "001000", "000000", "000000"},
          {"......", "......", "..#...", "......", "......"}},
-        {"only 1 counts inside, only 0 outside", {"000000", "022200", "021200", "022200", "000000"},
+        {"only 1 counts inside, only 0 outside",
+         {"000000", "022200", "021200", "022200", "000000"},
          {"......", "......", "......", "......", "......"}},
     };
     for (const Case& c : cases) {
@@ -121,10 +126,10 @@ TEST(LandmarkPixel, IndexPlusOneHalfTruncatedTowardZero)
     };
     const Case cases[] = {
         {{0.0f, 0.0f, 0.0f, 1.0f}, {2, 2}},
-        {{-1.0f, 0.0f, 0.0f, 1.0f}, {2, 2}},   // index 1.5 rounds up
-        {{-1.2f, 0.0f, 0.0f, 1.0f}, {1, 2}},   // index 1.4
+        {{-1.0f, 0.0f, 0.0f, 1.0f}, {2, 2}},  // index 1.5 rounds up
+        {{-1.2f, 0.0f, 0.0f, 1.0f}, {1, 2}},  // index 1.4
         {{3.0f, 1.0f, 0.0f, 1.0f}, {4, 3}},
-        {{0.0f, 0.0f, 6.0f, 1.0f}, {2, 2}},    // z plays no part
+        {{0.0f, 0.0f, 6.0f, 1.0f}, {2, 2}},  // z plays no part
         // Toward zero, not down: indices -0.6 and -1.0 give 0, index -2.0 gives -1.
         {{-5.2f, -6.0f, 0.0f, 1.0f}, {0, 0}},
         {{-8.0f, 0.0f, 0.0f, 1.0f}, {-1, 2}},
@@ -178,9 +183,9 @@ TEST(SagittalImage, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
     const std::array<float, 4> rp = {0, -3, 0, 1};
     const Matrix4 Tmsp = identity4();
 
-    const std::vector<short> image = sagittalImage(acRegion.data(), pcRegion.data(), rpDisc.data(), ac.data(),
-                                                   pc.data(), rp.data(), hr, volume.grid, volume.voxels.data(),
-                                                   Tmsp.data());
+    const std::vector<short> image =
+        sagittalImage(acRegion.data(), pcRegion.data(), rpDisc.data(), ac.data(), pc.data(), rp.data(), hr, volume.grid,
+                      volume.voxels.data(), Tmsp.data());
     ASSERT_EQ(image.size(), 81u);
     // The slice z = 0 is the volume's slice k = 4. Trilinear sampling gives 0 on the last row and column,
     // so its largest value is 10*7 + 7 + 400.
@@ -208,8 +213,8 @@ TEST(AxialImage, AcAndPcCrossesOnTheAxialSliceThroughTheAcpcLine)
     const std::array<float, 4> ac = {-3, 0, 0, 1};
     const std::array<float, 4> pc = {3, 0, 0, 1};
     const Matrix4 Tmsp = identity4();
-    const std::vector<short> image = axialImage(ac.data(), pc.data(), volume.grid, volume.grid,
-                                                volume.voxels.data(), Tmsp.data());
+    const std::vector<short> image =
+        axialImage(ac.data(), pc.data(), volume.grid, volume.grid, volume.voxels.data(), Tmsp.data());
     ASSERT_EQ(image.size(), 81u);
     // Pixel (i, j) lies at left i - 4, posterior j - 4 on the plane y = 0 of PIL: volume voxel (j, 4, i),
     // 0 for j = 8 (trilinear sampling of the last column), so the largest value is 10*7 + 4 + 100*8, at
@@ -266,8 +271,8 @@ TEST(SaveACPCimages, WritesTheSagittalThenTheAxialPairOnTheHrSliceGrid)
 
     const std::vector<short> sagittal = sagittalImage(region.data(), region.data(), disc.data(), ac.data(), pc.data(),
                                                       rp.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
-    const std::vector<short> axial = axialImage(ac.data(), pc.data(), hr, volume.grid, volume.voxels.data(),
-                                                Tmsp.data());
+    const std::vector<short> axial =
+        axialImage(ac.data(), pc.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
     for (const auto& [suffix, expected] : {std::pair{"_ACPC_sagittal", &sagittal}, std::pair{"_ACPC_axial", &axial}}) {
         SCOPED_TRACE(suffix);
         dim read{};

@@ -16,10 +16,7 @@
 namespace {
 
 // The layout example: ntrain 2, nrot 3 and sizes 5 (r 1, h 1), 7 (r 0, h 7) and 9 (r 0, h 9).
-model_file_hdr exampleHeader()
-{
-    return modelHeader(21, 9, 1.5f, 11, 2, 3, {1, 1}, {0, 7}, {0, 9});
-}
+model_file_hdr exampleHeader() { return modelHeader(21, 9, 1.5f, 11, 2, 3, {1, 1}, {0, 7}, {0, 9}); }
 
 model_file_tail exampleTail()
 {
@@ -35,9 +32,9 @@ model_file_tail exampleTail()
 
 float floatAt(const std::vector<unsigned char>& bytes, std::size_t offset)
 {
-    const std::uint32_t word = static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
-                               static_cast<std::uint32_t>(bytes[offset + 2]) << 16 |
-                               static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
+    const std::uint32_t word =
+        static_cast<std::uint32_t>(bytes[offset]) | static_cast<std::uint32_t>(bytes[offset + 1]) << 8 |
+        static_cast<std::uint32_t>(bytes[offset + 2]) << 16 | static_cast<std::uint32_t>(bytes[offset + 3]) << 24;
     float value;
     std::memcpy(&value, &word, 4);
     return value;
@@ -228,8 +225,7 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
         {"nxLR zero", [](auto& h, auto&) { h.nxLR = 0; }, nullptr, "nxLR is 0 but must be positive"},
         {"ntrain zero", [](auto& h, auto&) { h.ntrain = 0; }, nullptr, "ntrain is 0 but must be positive"},
         {"nrot negative", [](auto& h, auto&) { h.nrot = -1; }, nullptr, "nrot is -1 but must be positive"},
-        {"dxHR zero", [](auto& h, auto&) { h.dxHR = 0.0f; }, nullptr,
-         "dxHR is 0 but must be a finite positive number"},
+        {"dxHR zero", [](auto& h, auto&) { h.dxHR = 0.0f; }, nullptr, "dxHR is 0 but must be a finite positive number"},
         {"dxHR negative", [](auto& h, auto&) { h.dxHR = -1.5f; }, nullptr,
          "dxHR is -1.5 but must be a finite positive number"},
         {"dxHR nan", [nan](auto& h, auto&) { h.dxHR = nan; }, nullptr,
@@ -238,10 +234,19 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
          "dxHR is inf but must be a finite positive number"},
         {"search band", [](auto& h, auto&) { h.nzHR = 6; }, nullptr,
          "nzHR is 6 but the search band needs at least 7 slices"},
-        {"HR grid too large", [](auto& h, auto&) { h.nxHR = 20000; h.nzHR = 10; }, nullptr,
-         "the HR grid of 20000 x 20000 x 10 voxels has more than 2147483647 voxels"},
-        {"LR grid too large", [](auto& h, auto&) { h.nxLR = 46341; h.nzHR = 7; h.nxHR = 5; }, nullptr,
-         "the LR grid of 46341 x 46341 x 7 voxels has more than 2147483647 voxels"},
+        {"HR grid too large",
+         [](auto& h, auto&) {
+             h.nxHR = 20000;
+             h.nzHR = 10;
+         },
+         nullptr, "the HR grid of 20000 x 20000 x 10 voxels has more than 2147483647 voxels"},
+        {"LR grid too large",
+         [](auto& h, auto&) {
+             h.nxLR = 46341;
+             h.nzHR = 7;
+             h.nxHR = 5;
+         },
+         nullptr, "the LR grid of 46341 x 46341 x 7 voxels has more than 2147483647 voxels"},
         {"RPradius negative", [](auto& h, auto&) { h.RPradius = -1; }, nullptr,
          "RPradius is -1 but must not be negative"},
         {"PCheight negative", [](auto& h, auto&) { h.PCheight = -2; }, nullptr,
@@ -249,7 +254,12 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
         {"ACradius beyond 16 bits", [](auto& h, auto&) { h.ACradius = 40000; }, nullptr,
          "ACradius is 40000 but template offsets must not exceed 32767"},
         {"RPsize zero", [](auto& h, auto&) { h.RPsize = 0; }, nullptr, "RPsize is 0 but must be positive"},
-        {"ACsize against its shape", [](auto& h, auto&) { h.ACradius = 2; h.ACheight = 3; h.ACsize = 12; },
+        {"ACsize against its shape",
+         [](auto& h, auto&) {
+             h.ACradius = 2;
+             h.ACheight = 3;
+             h.ACsize = 12;
+         },
          nullptr, "ACsize is 12 but a template of radius 2 and height 3 has 39 voxels"},
         {"PCsize against its shape", [](auto& h, auto&) { h.PCsize = 8; }, nullptr,
          "PCsize is 8 but a template of radius 0 and height 9 has 9 voxels"},
@@ -257,11 +267,14 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
          "the file is 587 bytes long but its header announces 588 bytes"},
         {"header only", nullptr, [](Bytes& b) { b.resize(60); },
          "the file is 60 bytes long but a model needs at least 84 bytes"},
-        {"more data than a file holds", [](auto& h, auto&) { h.ntrain = 2147483647; h.nrot = 2147483647; }, nullptr,
-         "ntrain 2147483647 and nrot 2147483647 announce more pattern data than a file can hold"},
+        {"more data than a file holds",
+         [](auto& h, auto&) {
+             h.ntrain = 2147483647;
+             h.nrot = 2147483647;
+         },
+         nullptr, "ntrain 2147483647 and nrot 2147483647 announce more pattern data than a file can hold"},
         {"tail nan", [nan](auto&, auto& t) { t.ACalong = nan; }, nullptr, "ACalong is nan but must be finite"},
-        {"tail inf", [inf](auto&, auto& t) { t.RPcenter[1] = -inf; }, nullptr,
-         "RPcenter y is -inf but must be finite"},
+        {"tail inf", [inf](auto&, auto& t) { t.RPcenter[1] = -inf; }, nullptr, "RPcenter y is -inf but must be finite"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -294,8 +307,9 @@ TEST(ModelFileWriter, RefusesPatternsThatDoNotFitTheHeader)
     const std::string path = temporaryModelPath("mismatch.mdl");
     ModelPatterns patterns = numberedPatterns(exampleHeader());
     patterns.ac.pop_back();
-    expectRefused([&] { writeModelFile(path, exampleHeader(), patterns, exampleTail()); },
-                  "\nInvalid model file " + path + ": the AC patterns hold 41 values but ntrain * nrot * ACsize is 42.\n\n");
+    expectRefused(
+        [&] { writeModelFile(path, exampleHeader(), patterns, exampleTail()); },
+        "\nInvalid model file " + path + ": the AC patterns hold 41 values but ntrain * nrot * ACsize is 42.\n\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -304,8 +318,9 @@ TEST(ModelFileWriter, RefusesAnInvalidHeader)
     const std::string path = temporaryModelPath("invalid_header.mdl");
     model_file_hdr header = exampleHeader();
     header.RPsize = 6;
-    expectRefused([&] { writeModelFile(path, header, numberedPatterns(header), exampleTail()); },
-                  "\nInvalid model file " + path + ": RPsize is 6 but a template of radius 1 and height 1 has 5 voxels.\n\n");
+    expectRefused(
+        [&] { writeModelFile(path, header, numberedPatterns(header), exampleTail()); },
+        "\nInvalid model file " + path + ": RPsize is 6 but a template of radius 1 and height 1 has 5 voxels.\n\n");
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 

@@ -36,8 +36,7 @@ std::string temporaryModelPath(const std::string& name)
     return ::testing::TempDir() + "tessaloid_" + test->test_suite_name() + "_" + test->name() + "_" + name;
 }
 
-model_file_hdr modelHeader(int nxHR, int nzHR, float dxHR, int nxLR, int ntrain, int nrot, Shape rp, Shape ac,
-                           Shape pc)
+model_file_hdr modelHeader(int nxHR, int nzHR, float dxHR, int nxLR, int ntrain, int nrot, Shape rp, Shape ac, Shape pc)
 {
     model_file_hdr header;
     header.nxHR = nxHR;
@@ -64,9 +63,9 @@ std::vector<unsigned char> assembleHeaderBytes(const model_file_hdr& header)
     appendInt(bytes, header.nxHR);
     appendInt(bytes, header.nzHR);
     appendFloat(bytes, header.dxHR);
-    for (const std::int32_t field : {header.nxLR, header.ntrain, header.RPradius, header.RPheight, header.RPsize,
-                                     header.ACradius, header.ACheight, header.ACsize, header.PCradius,
-                                     header.PCheight, header.PCsize, header.nrot}) {
+    for (const std::int32_t field :
+         {header.nxLR, header.ntrain, header.RPradius, header.RPheight, header.RPsize, header.ACradius, header.ACheight,
+          header.ACsize, header.PCradius, header.PCheight, header.PCsize, header.nrot}) {
         appendInt(bytes, field);
     }
     return bytes;

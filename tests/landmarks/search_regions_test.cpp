@@ -27,7 +27,8 @@ int countOnes(const std::vector<unsigned char>& region)
 }
 
 // Every voxel of slice k equals the column's value in the expected in-plane picture (rows j, columns i).
-void expectSlice(const std::vector<unsigned char>& region, const dim& grid, int k, const std::vector<const char*>& picture)
+void expectSlice(const std::vector<unsigned char>& region, const dim& grid, int k,
+                 const std::vector<const char*>& picture)
 {
     for (int j = 0; j < grid.ny; j++) {
         for (int i = 0; i < grid.nx; i++) {
@@ -76,11 +77,7 @@ TEST(ExpandMask, KeepsColumnsStrictlyInsideTheCylinderOnEverySlice)
     const float centre[2] = {1.0f, 0.0f};
     const std::vector<unsigned char> disc = expandMask(mask.data(), grid, centre, 2.0);
     const std::vector<const char*> expected = {
-        "0000000",
-        "0001110",
-        "0001110",
-        "0001110",
-        "0000000",
+        "0000000", "0001110", "0001110", "0001110", "0000000",
     };
     for (int j = 0; j < grid.ny; j++) {
         for (int i = 0; i < grid.nx; i++) {
@@ -99,11 +96,11 @@ TEST(InitialAC, StepsAlongAndAcrossTheDirectionToThePC)
         float RPx, RPy, PCx, PCy, along, across;
         float ACx, ACy;
     } rows[] = {
-        {0, 0, 10, 0, 3, 0, 3, 0},     // straight toward the PC
-        {0, 0, 10, 0, 0, 2, 0, -2},    // across is u turned by -90 degrees: (uy, -ux)
-        {1, 1, 1, -9, 4, 2, -1, -3},   // u = (0, -1): across goes to (-1, 0)
-        {0, 0, 3, 4, 5, 5, 7, 1},      // u = (0.6, 0.8)
-        {2, 3, 2, 3, 7, 7, 2, 3},      // no direction: the estimate stays at the RP
+        {0, 0, 10, 0, 3, 0, 3, 0},    // straight toward the PC
+        {0, 0, 10, 0, 0, 2, 0, -2},   // across is u turned by -90 degrees: (uy, -ux)
+        {1, 1, 1, -9, 4, 2, -1, -3},  // u = (0, -1): across goes to (-1, 0)
+        {0, 0, 3, 4, 5, 5, 7, 1},     // u = (0.6, 0.8)
+        {2, 3, 2, 3, 7, 7, 2, 3},     // no direction: the estimate stays at the RP
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << "PC " << row.PCx << ", " << row.PCy);
@@ -146,15 +143,33 @@ TEST(DefineACregion, CylinderAboutTheInitialEstimateInMillimetres)
         std::vector<const char*> slice;
     } rows[] = {
         // u = (1, 0): the estimate (2, -1) mm is voxel (6, 3); radius 1 reaches its four neighbours.
-        {"toward +x", 1.0f, {0, 0, 0, 1}, {4, 0, 0, 1}, 2.0f, 1.0f, 1.0,
+        {"toward +x",
+         1.0f,
+         {0, 0, 0, 1},
+         {4, 0, 0, 1},
+         2.0f,
+         1.0f,
+         1.0,
          {"000000000", "000000000", "000000100", "000001110", "000000100", "000000000", "000000000", "000000000",
           "000000000"}},
         // 2 mm voxels, u = (0, 1): the estimate (2, 4) mm is voxel (5, 6); radius 2 mm is one voxel.
-        {"2 mm voxels", 2.0f, {0, 0, 0, 1}, {0, 8, 0, 1}, 4.0f, 2.0f, 2.0,
+        {"2 mm voxels",
+         2.0f,
+         {0, 0, 0, 1},
+         {0, 8, 0, 1},
+         4.0f,
+         2.0f,
+         2.0,
          {"000000000", "000000000", "000000000", "000000000", "000000000", "000001000", "000011100", "000001000",
           "000000000"}},
         // The estimate (6, -1) mm is voxel (10, 3), outside the grid: only (8, 3) at exactly 2 mm remains.
-        {"centre outside", 1.0f, {0, 0, 0, 1}, {4, 0, 0, 1}, 6.0f, 1.0f, 2.0,
+        {"centre outside",
+         1.0f,
+         {0, 0, 0, 1},
+         {4, 0, 0, 1},
+         6.0f,
+         1.0f,
+         2.0,
          {"000000000", "000000000", "000000000", "000000001", "000000000", "000000000", "000000000", "000000000",
           "000000000"}},
         // RP and PC at the same in-plane position: no direction, no candidates (z does not count).

@@ -9,11 +9,21 @@
 TEST(DefineTemplate, RadiusOneHeightThreeListsFifteenOffsetsInOrder)
 {
     // Disc pairs in the order a, then b; slices innermost.
-    const std::array<std::array<short, 3>, 15> expected{{{-1, 0, -1}, {-1, 0, 0}, {-1, 0, 1},
-                                                         {0, -1, -1}, {0, -1, 0}, {0, -1, 1},
-                                                         {0, 0, -1},  {0, 0, 0},  {0, 0, 1},
-                                                         {0, 1, -1},  {0, 1, 0},  {0, 1, 1},
-                                                         {1, 0, -1},  {1, 0, 0},  {1, 0, 1}}};
+    const std::array<std::array<short, 3>, 15> expected{{{-1, 0, -1},
+                                                         {-1, 0, 0},
+                                                         {-1, 0, 1},
+                                                         {0, -1, -1},
+                                                         {0, -1, 0},
+                                                         {0, -1, 1},
+                                                         {0, 0, -1},
+                                                         {0, 0, 0},
+                                                         {0, 0, 1},
+                                                         {0, 1, -1},
+                                                         {0, 1, 0},
+                                                         {0, 1, 1},
+                                                         {1, 0, -1},
+                                                         {1, 0, 0},
+                                                         {1, 0, 1}}};
     const TemplateOffsets offsets = defineTemplate(1, 3);
     ASSERT_EQ(offsets.di.size(), 15u);
     for (std::size_t m = 0; m < expected.size(); m++) {
@@ -32,7 +42,7 @@ TEST(DefineTemplate, SizeIsDiscPairsTimesOddSliceCount)
         int discPairs;
         int slices;
     } rows[] = {
-        {0, 0, 1, 1}, {0, 1, 1, 1}, {0, 2, 1, 1}, {0, 3, 1, 3}, {1, 4, 5, 3},   {1, 5, 5, 5},
+        {0, 0, 1, 1},  {0, 1, 1, 1},  {0, 2, 1, 1},  {0, 3, 1, 3},   {1, 4, 5, 3}, {1, 5, 5, 5},
         {2, 3, 13, 3}, {3, 1, 29, 1}, {5, 2, 81, 1}, {7, 7, 149, 7}, {0, 9, 1, 9},
     };
     for (const auto& row : rows) {

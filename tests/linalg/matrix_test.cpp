@@ -30,7 +30,7 @@ TEST(Identity4, OnesOnTheDiagonalOnly)
 
 TEST(Multi, NonSquareProduct)
 {
-    const float A[6] = {1, 2, 3, 4, 5, 6};    // 2x3
+    const float A[6] = {1, 2, 3, 4, 5, 6};     // 2x3
     const float B[6] = {7, 8, 9, 10, 11, 12};  // 3x2
     float P[4] = {};
     multi(A, 2, 3, B, 3, 2, P);

@@ -72,11 +72,11 @@ TEST(UnitNormal, ComponentsAreTheSphericalDirectionRoundedToFloat)
     };
     const Case cases[] = {
         {{0.0, 0.0}, {0.0f, 0.0f, 1.0f}},
-        {{22.0 * degree, 0.0}, {static_cast<float>(std::sin(22.0 * degree)), 0.0f,
-                                static_cast<float>(std::cos(22.0 * degree))}},
-        {{4.0 * degree, 1.0}, {static_cast<float>(std::sin(4.0 * degree) * std::cos(1.0)),
-                               static_cast<float>(std::sin(4.0 * degree) * std::sin(1.0)),
-                               static_cast<float>(std::cos(4.0 * degree))}},
+        {{22.0 * degree, 0.0},
+         {static_cast<float>(std::sin(22.0 * degree)), 0.0f, static_cast<float>(std::cos(22.0 * degree))}},
+        {{4.0 * degree, 1.0},
+         {static_cast<float>(std::sin(4.0 * degree) * std::cos(1.0)),
+          static_cast<float>(std::sin(4.0 * degree) * std::sin(1.0)), static_cast<float>(std::cos(4.0 * degree))}},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.direction.theta);

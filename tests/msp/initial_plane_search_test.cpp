@@ -95,7 +95,7 @@ TEST(FindInitialNormalVector, RefinementKeepsTheMirrorPlaneOfAPhantom)
     float a, b, c;
     findInitialNormalVector(volume.data(), grid, a, b, c);
     const float m = std::sqrt(a * a + b * b + c * c);
-    EXPECT_NEAR(c / m, 1.0f, 1e-4f);   // normal within about 1 degree of the third axis
+    EXPECT_NEAR(c / m, 1.0f, 1e-4f);    // normal within about 1 degree of the third axis
     EXPECT_NEAR(1.0f / m, 1.5f, 0.1f);  // offset within a tenth of a slice
 }
 

@@ -24,8 +24,7 @@ TEST(ComputeTmsp, PutsColin27sMidSagittalPlaneAtZZero)
 {
     const MeasuredPlane found = planeOfHead(sampleHead("colin"), "RAS");
     const PlaneDifference difference = compare(found, colinTruePlane());
-    std::printf("Colin27: %.3f degrees, %.3f mm from the fitted plane\n", difference.degrees,
-                difference.millimetres);
+    std::printf("Colin27: %.3f degrees, %.3f mm from the fitted plane\n", difference.degrees, difference.millimetres);
     EXPECT_LT(difference.degrees, 1.0);
     EXPECT_LT(difference.millimetres, 1.0);
 }

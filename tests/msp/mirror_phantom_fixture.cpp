@@ -24,7 +24,4 @@ std::vector<short> mirrorPhantom(const dim& grid, float z0)
     return volume;
 }
 
-dim phantomGrid()
-{
-    return dim{12, 12, 16, 1, 1.0f, 1.5f, 1.0f, 0.0f};
-}
+dim phantomGrid() { return dim{12, 12, 16, 1, 1.0f, 1.5f, 1.0f, 0.0f}; }

@@ -48,7 +48,7 @@ TEST(CarryPlaneBack, APointOfTheShiftedPlaneLiesOnTheCarriedPlaneAfterTheShift)
 TEST(CarryPlaneBack, APlaneThroughTheVolumeCentreHasNoPlaneVector)
 {
     PlaneVector plane{9.0f, 9.0f, 9.0f};
-    EXPECT_FALSE(carryPlaneBack({0.1f, 0.0f, -0.5f}, 2.0f, plane));  // 1 + 2*(-0.5) = 0
+    EXPECT_FALSE(carryPlaneBack({0.1f, 0.0f, -0.5f}, 2.0f, plane));        // 1 + 2*(-0.5) = 0
     EXPECT_FALSE(carryPlaneBack({1e38f, 0.0f, -0.5f}, 1.999999f, plane));  // finite w, infinite result
     EXPECT_EQ(plane, (PlaneVector{9.0f, 9.0f, 9.0f}));
 }

@@ -77,11 +77,13 @@ TEST(ReflectionSources, SameValueAsTestingEveryVoxel)
     // Normals of either sign along every axis (alpha decides the direction of each row's run), planes
     // through the middle and near the edges, a zero alpha, and infinite and NaN planes.
     const std::vector<Row> rows = {
-        {0.0f, 0.0f, 1.0f, 0.5f},        {0.0f, 0.0f, -1.0f, 0.5f},       {0.3f, 0.1f, 0.9486833f, 1.0f},
-        {-0.3f, 0.1f, 0.9486833f, 1.0f}, {0.6f, -0.48f, 0.64f, 3.0f},     {-0.6f, -0.48f, -0.64f, 0.2f},
-        {1.0f, 0.0f, 0.0f, 2.0f},        {-1.0f, 0.0f, 0.0f, 2.0f},       {0.8f, 0.6f, 0.0f, 12.0f},
-        {-0.0f, 1.0f, 0.0f, 0.0f},       {0.2f, 0.2f, 0.9591663f, -4.0f}, {inf, 0.0f, 0.0f, 1.0f},
-        {-inf, 1.0f, 0.0f, 1.0f},        {0.5f, 0.5f, 0.7071068f, std::nanf("")},
+        {0.0f, 0.0f, 1.0f, 0.5f},          {0.0f, 0.0f, -1.0f, 0.5f},
+        {0.3f, 0.1f, 0.9486833f, 1.0f},    {-0.3f, 0.1f, 0.9486833f, 1.0f},
+        {0.6f, -0.48f, 0.64f, 3.0f},       {-0.6f, -0.48f, -0.64f, 0.2f},
+        {1.0f, 0.0f, 0.0f, 2.0f},          {-1.0f, 0.0f, 0.0f, 2.0f},
+        {0.8f, 0.6f, 0.0f, 12.0f},         {-0.0f, 1.0f, 0.0f, 0.0f},
+        {0.2f, 0.2f, 0.9591663f, -4.0f},   {inf, 0.0f, 0.0f, 1.0f},
+        {-inf, 1.0f, 0.0f, 1.0f},          {0.5f, 0.5f, 0.7071068f, std::nanf("")},
         {std::nanf(""), 0.0f, 1.0f, 1.0f},
     };
     for (const Row& row : rows) {

@@ -69,8 +69,8 @@ TEST(ReorientVolume, RasReadsEveryAxisFromItsLastVoxel)
         reorientVolume(volume.data(), 3, 4, 5, 0.5f, 1.0f, 2.0f, P.data(), nx, ny, nz, dx, dy, dz);
     EXPECT_EQ((std::array<int, 3>{nx, ny, nz}), (std::array<int, 3>{4, 5, 3}));
     EXPECT_EQ((std::array<float, 3>{dx, dy, dz}), (std::array<float, 3>{1.0f, 2.0f, 0.5f}));
-    EXPECT_EQ(out[0], 2 + 30 + 400);          // output (0, 0, 0): the input's last voxel
-    EXPECT_EQ(out[1], 2 + 20 + 400);          // one step along x' is one step back along j
+    EXPECT_EQ(out[0], 2 + 30 + 400);                     // output (0, 0, 0): the input's last voxel
+    EXPECT_EQ(out[1], 2 + 20 + 400);                     // one step along x' is one step back along j
     EXPECT_EQ(out[4 * 5 * 2 + 4 * 1 + 3], 0 + 0 + 300);  // output (3, 1, 2)
 }
 
@@ -109,9 +109,9 @@ TEST(ReorientVolume, EveryLegalCodeCarriesEachVoxelToItsPilPosition)
         PILtransform(code, P.data());
         int outSize[3];
         float outSpacing[3];
-        const std::vector<short> out = reorientVolume(volume.data(), 3, 4, 5, 0.5f, 1.0f, 2.0f, P.data(), outSize[0],
-                                                      outSize[1], outSize[2], outSpacing[0], outSpacing[1],
-                                                      outSpacing[2]);
+        const std::vector<short> out =
+            reorientVolume(volume.data(), 3, 4, 5, 0.5f, 1.0f, 2.0f, P.data(), outSize[0], outSize[1], outSize[2],
+                           outSpacing[0], outSpacing[1], outSpacing[2]);
         const float spacings[3] = {0.5f, 1.0f, 2.0f};
         for (int n = 0; n < 3; n++) {
             const int axis = std::string("PAISLR").find(code[n]) / 2;
@@ -125,8 +125,8 @@ TEST(ReorientVolume, EveryLegalCodeCarriesEachVoxelToItsPilPosition)
                     const int doubled[3] = {2 * i - 2, 2 * j - 3, 2 * k - 4};
                     int target[3];
                     for (int r = 0; r < 3; r++) {
-                        const float moved = P[r * 4 + 0] * doubled[0] + P[r * 4 + 1] * doubled[1] +
-                                            P[r * 4 + 2] * doubled[2];
+                        const float moved =
+                            P[r * 4 + 0] * doubled[0] + P[r * 4 + 1] * doubled[1] + P[r * 4 + 2] * doubled[2];
                         target[r] = (static_cast<int>(moved) + outSize[r] - 1) / 2;
                     }
                     const std::size_t index =

@@ -26,7 +26,7 @@ TEST(RankVertices, HighestNextHighestAndLowestWithTheirTieRules)
         SimplexRanking expected;
     };
     const Case cases[] = {
-        {{-0.9f, 0.0f, 0.0f, 0.0f}, {1, 2, 0}},   // the first of equal highest values stays highest
+        {{-0.9f, 0.0f, 0.0f, 0.0f}, {1, 2, 0}},  // the first of equal highest values stays highest
         {{3.0f, 1.0f, 3.0f, 2.0f}, {0, 2, 1}},
         {{1.0f, 2.0f, 3.0f, 4.0f}, {3, 2, 0}},
         {{4.0f, 3.0f, 2.0f, 1.0f}, {0, 1, 3}},
@@ -115,8 +115,8 @@ TEST(Dsm, StopsWhenTheValuesAgreeWithinTheRelativeTolerance)
         bool stopsAtOnce;
     };
     const Case cases[] = {
-        {{-0.8f, -0.8f, -0.8000001f, -0.8f}, 2, true},   // spread about 1.5e-7: below 1e-6
-        {{-0.8f, -0.79999f, -0.8f, -0.8f}, 0, false},    // spread 1.2e-5: goes on
+        {{-0.8f, -0.8f, -0.8000001f, -0.8f}, 2, true},  // spread about 1.5e-7: below 1e-6
+        {{-0.8f, -0.79999f, -0.8f, -0.8f}, 0, false},   // spread 1.2e-5: goes on
         // At the tolerance: the spread rounds to 9.99999997e-7, the float just below 10^-6, so the
         // test against 10^-6 itself stops; the next float up, 1.00000011e-6, goes on.
         {{-0.596046746f, -0.59604615f, -0.596046746f, -0.596046746f}, 0, true},

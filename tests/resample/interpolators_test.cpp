@@ -22,23 +22,17 @@ TEST(LinearInterpolator, BoundariesOfTheSampledRange)
     const std::vector<short> v = numberedVolume(nx, ny, nz);
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const Probe probes[] = {
-        {0.0f, 0.0f, 0.0f, 1},
-        {-0.5f, 0.0f, 0.0f, 1},        // clamped onto column 0
-        {-0.99f, -0.99f, -0.99f, 1},   // clamped on all three axes
-        {-1.0f, 0.0f, 0.0f, 0},
-        {3.0f, 0.0f, 0.0f, 0},         // the last column at a whole number is outside
-        {2.5f, 0.0f, 0.0f, 4},         // 3.5 + 0.5
-        {0.0f, 2.0f, 0.0f, 0},         // the last row likewise
-        {0.0f, 1.5f, 0.0f, 16},        // 16 + 0.5, truncated
-        {0.0f, 0.0f, 2.0f, 201},       // the last slice is sampled
-        {0.0f, 0.0f, 2.99f, 201},      // ... up to the next whole number
-        {0.0f, 0.0f, 3.0f, 0},
-        {1.0f, 1.0f, 1.5f, 162},       // 162 halfway between 112 and 212
-        {nan, 0.0f, 0.0f, 0},
-        {0.0f, 0.0f, nan, 0},
-        {1e10f, 0.0f, 0.0f, 0},
-        {0.0f, -1e10f, 0.0f, 0},
-        {0.0f, 0.0f, 3e9f, 0},
+        {0.0f, 0.0f, 0.0f, 1},       {-0.5f, 0.0f, 0.0f, 1},   // clamped onto column 0
+        {-0.99f, -0.99f, -0.99f, 1},                           // clamped on all three axes
+        {-1.0f, 0.0f, 0.0f, 0},      {3.0f, 0.0f, 0.0f, 0},    // the last column at a whole number is outside
+        {2.5f, 0.0f, 0.0f, 4},                                 // 3.5 + 0.5
+        {0.0f, 2.0f, 0.0f, 0},                                 // the last row likewise
+        {0.0f, 1.5f, 0.0f, 16},                                // 16 + 0.5, truncated
+        {0.0f, 0.0f, 2.0f, 201},                               // the last slice is sampled
+        {0.0f, 0.0f, 2.99f, 201},                              // ... up to the next whole number
+        {0.0f, 0.0f, 3.0f, 0},       {1.0f, 1.0f, 1.5f, 162},  // 162 halfway between 112 and 212
+        {nan, 0.0f, 0.0f, 0},        {0.0f, 0.0f, nan, 0},    {1e10f, 0.0f, 0.0f, 0},
+        {0.0f, -1e10f, 0.0f, 0},     {0.0f, 0.0f, 3e9f, 0},
     };
     for (const Probe& p : probes) {
         SCOPED_TRACE(testing::Message() << p.x << ", " << p.y << ", " << p.z);
@@ -85,10 +79,10 @@ TEST(NearestNeighbor, AcceptsFromMinusOneAndAHalfToNxMinusAHalf)
     const std::vector<short> v = numberedVolume(nx, ny, nz);
     const Probe probes[] = {
         {0.0f, 0.0f, 0.0f, 1},
-        {-1.2f, 0.0f, 0.0f, 1},   // truncation toward zero maps it to column 0
+        {-1.2f, 0.0f, 0.0f, 1},  // truncation toward zero maps it to column 0
         {-1.6f, 0.0f, 0.0f, 0},
         {3.4f, 0.0f, 0.0f, 4},
-        {3.5f, 0.0f, 0.0f, 0},    // nx - 0.5
+        {3.5f, 0.0f, 0.0f, 0},  // nx - 0.5
         {1.5f, 1.49f, 1.2f, 113},
         {0.0f, -1.4f, 0.0f, 1},
         {0.0f, 2.5f, 0.0f, 0},

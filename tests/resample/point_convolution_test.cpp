@@ -16,15 +16,15 @@ TEST(ConvPntSk, MirrorsAboutSampleZeroAtTheStartAndRepeatsTheLastSampleAtTheEnd)
         double expected;
     };
     const Case cases[] = {
-        {6, 0, 2.5f},     // g0 h0 + (g1 + g1) h1 + (g2 + g2) h2
-        {6, 1, 3.5f},     // g1 h0 + g2 h1 + g3 h2 + g0 h1 + g1 h2
-        {6, 2, 6.625f},   // interior
-        {6, 4, 22.5f},    // g4 h0 + (g5 + g3) h1 + (g5 + g2) h2: g[6] is g[5]
-        {6, 5, 31.0f},    // g5 h0 + (g4 + g5) h1 + (g3 + g4) h2
-        {6, -1, 0.0f},    // before the line
-        {6, 6, 0.0f},     // past the line
-        {5, 2, 6.625f},   // exactly as long as the full kernel
-        {4, 1, 0.0f},     // shorter than the full kernel: never smoothed
+        {6, 0, 2.5f},    // g0 h0 + (g1 + g1) h1 + (g2 + g2) h2
+        {6, 1, 3.5f},    // g1 h0 + g2 h1 + g3 h2 + g0 h1 + g1 h2
+        {6, 2, 6.625f},  // interior
+        {6, 4, 22.5f},   // g4 h0 + (g5 + g3) h1 + (g5 + g2) h2: g[6] is g[5]
+        {6, 5, 31.0f},   // g5 h0 + (g4 + g5) h1 + (g3 + g4) h2
+        {6, -1, 0.0f},   // before the line
+        {6, 6, 0.0f},    // past the line
+        {5, 2, 6.625f},  // exactly as long as the full kernel
+        {4, 1, 0.0f},    // shorter than the full kernel: never smoothed
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "n=" << c.n << " p=" << c.p);

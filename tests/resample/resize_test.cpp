@@ -18,15 +18,15 @@ std::vector<Out> resizeAxisOneLineAtATime(const std::vector<In>& input, const in
     int outSize[3] = {size[0], size[1], size[2]};
     outSize[axis] = N;
     std::vector<Out> output(static_cast<std::size_t>(outSize[0]) * outSize[1] * outSize[2]);
-    const std::size_t strides[3] = {1, static_cast<std::size_t>(size[0]),
-                                    static_cast<std::size_t>(size[0]) * size[1]};
+    const std::size_t strides[3] = {1, static_cast<std::size_t>(size[0]), static_cast<std::size_t>(size[0]) * size[1]};
     const std::size_t outStrides[3] = {1, static_cast<std::size_t>(outSize[0]),
                                        static_cast<std::size_t>(outSize[0]) * outSize[1]};
     const float c1 = static_cast<float>((n - 1) * static_cast<double>(d) * 0.5);
     const float c2 = static_cast<float>((N - 1) * static_cast<double>(D) * 0.5);
     float s = 0.0f;
     if (D > d)
-        s = static_cast<float>(std::sqrt((static_cast<double>(D) * D - static_cast<double>(d) * d) * 0.5 / std::log(2.0))) /
+        s = static_cast<float>(
+                std::sqrt((static_cast<double>(D) * D - static_cast<double>(d) * d) * 0.5 / std::log(2.0))) /
             d;
     int L = 1;
     const std::vector<float> h = gaussian_kernel(s, L, 0);
@@ -158,7 +158,8 @@ TEST(Resize, LineShorterThanTheFullKernelGivesZero)
     // Halving 1 mm to 2 mm takes L = 4, a full kernel of 7 samples.
     const std::vector<short> six(6 * 2, 100);
     const std::vector<short> seven(7 * 2, 100);
-    EXPECT_EQ(resizeXYZ(six.data(), 6, 2, 1, 1.0f, 1.0f, 1.0f, 3, 2, 1, 2.0f, 1.0f, 1.0f), std::vector<short>(3 * 2, 0));
+    EXPECT_EQ(resizeXYZ(six.data(), 6, 2, 1, 1.0f, 1.0f, 1.0f, 3, 2, 1, 2.0f, 1.0f, 1.0f),
+              std::vector<short>(3 * 2, 0));
     for (short v : resizeXYZ(seven.data(), 7, 2, 1, 1.0f, 1.0f, 1.0f, 4, 2, 1, 2.0f, 1.0f, 1.0f)) EXPECT_EQ(v, 100);
 }
 
@@ -196,9 +197,8 @@ TEST(Resize, HalfResolutionAndBackKeepsASmoothBlobInPlace)
                     static_cast<short>(2000.0 * std::exp(-0.5 * r2 / (sigma * sigma)));
             }
     const int half[3] = {20, 24, 18};
-    const std::vector<short> small =
-        resizeXYZ(volume.data(), nx, ny, nz, 1.0f, 1.0f, 1.0f, half[0], half[1], half[2], 39.0f / 19, 47.0f / 23,
-                  35.0f / 17);
+    const std::vector<short> small = resizeXYZ(volume.data(), nx, ny, nz, 1.0f, 1.0f, 1.0f, half[0], half[1], half[2],
+                                               39.0f / 19, 47.0f / 23, 35.0f / 17);
     const std::vector<short> back = resizeXYZ(small.data(), half[0], half[1], half[2], 39.0f / 19, 47.0f / 23,
                                               35.0f / 17, nx, ny, nz, 1.0f, 1.0f, 1.0f);
 

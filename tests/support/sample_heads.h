@@ -24,8 +24,8 @@ inline std::string makeSampleHead(const std::string& name, const std::string& ar
         return stem;
     }
     std::filesystem::create_directories(folder);
-    const std::string command = "python3 '" + std::string(TESSALOID_SOURCE_DIR) + "/scripts/sample_heads.py' " +
-                                arguments + " '" + stem + "'";
+    const std::string command =
+        "python3 '" + std::string(TESSALOID_SOURCE_DIR) + "/scripts/sample_heads.py' " + arguments + " '" + stem + "'";
     if (std::system(command.c_str()) != 0 || !std::filesystem::exists(stem + ".hdr")) {
         throw std::runtime_error("could not make the sample head " + name + " with: " + command);
     }
@@ -34,10 +34,7 @@ inline std::string makeSampleHead(const std::string& name, const std::string& ar
 
 // A head of the script's catalogue: "colin", "icbm" or one of its named moved copies
 // (python3 scripts/sample_heads.py catalogue lists them).
-inline std::string sampleHead(const std::string& name)
-{
-    return makeSampleHead(name, "named " + name);
-}
+inline std::string sampleHead(const std::string& name) { return makeSampleHead(name, "named " + name); }
 
 // A moved copy described by the script's move options, for example
 // sampleMovedHead("colin-tilt-LPI", "--source colin --seed 3 --rotate 0 8 0 --code LPI").

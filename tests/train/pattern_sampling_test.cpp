@@ -5,8 +5,8 @@
 #include <numbers>
 
 #include "landmarks/detectors.h"
-#include "linalg/matrix.h"
 #include "landmarks/search_regions.h"
+#include "linalg/matrix.h"
 #include "resample/resize.h"
 #include "train/pattern_sampling.h"
 
@@ -95,9 +95,9 @@ TEST(PatternSampling, LevelVolumeAtStepZeroEqualsTheDetectorsPattern)
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.which));
         const TemplateOffsets offsets = defineTemplate(row.radius, row.height);
-        const std::vector<float> sampled = sampleLandmarkPatterns(volume.voxels.data(), volume.grid, identity4(),
-                                                                  centred(volume, 17, 22, 3), 0.0, {0.0}, header,
-                                                                  row.which, offsets);
+        const std::vector<float> sampled =
+            sampleLandmarkPatterns(volume.voxels.data(), volume.grid, identity4(), centred(volume, 17, 22, 3), 0.0,
+                                   {0.0}, header, row.which, offsets);
         EXPECT_EQ(sampled, detectorPattern(volume.voxels, volume.grid, 17, 22, 3, offsets));
     }
 }
@@ -112,9 +112,8 @@ TEST(PatternSampling, RpPatternComesFromTheResizedLowResolutionImage)
     lr.dx = lr.dy = 2.0f;
     const std::vector<short> lrImage = resizeXYZ(volume.voxels.data(), volume.grid, lr);
     // LR voxel (11, 8, 3) lies at (3, -3, 0) mm.
-    const std::vector<float> sampled = sampleLandmarkPatterns(volume.voxels.data(), volume.grid, identity4(),
-                                                              {3.0, -3.0, 0.0}, 0.0, {0.0}, header, Landmark::RP,
-                                                              offsets);
+    const std::vector<float> sampled = sampleLandmarkPatterns(
+        volume.voxels.data(), volume.grid, identity4(), {3.0, -3.0, 0.0}, 0.0, {0.0}, header, Landmark::RP, offsets);
     EXPECT_EQ(sampled, detectorPattern(lrImage, lr, 11, 8, 3, offsets));
 }
 
@@ -128,9 +127,9 @@ TEST(PatternSampling, LandmarkIsTakenFromTheMidSagittalFrameIntoTheVolume)
     Point3 landmark = centred(volume, 15, 20, 5);
     landmark[0] += 3.0;
     landmark[2] += 2.0;
-    const std::vector<float> sampled = sampleLandmarkPatterns(volume.voxels.data(), volume.grid,
-                                                              translation4(3.0f, 0.0f, 2.0f), landmark, 0.0, {0.0},
-                                                              header, Landmark::AC, offsets);
+    const std::vector<float> sampled =
+        sampleLandmarkPatterns(volume.voxels.data(), volume.grid, translation4(3.0f, 0.0f, 2.0f), landmark, 0.0, {0.0},
+                               header, Landmark::AC, offsets);
     EXPECT_EQ(sampled, detectorPattern(volume.voxels, volume.grid, 15, 20, 5, offsets));
 }
 
@@ -156,8 +155,8 @@ TEST(PatternSampling, PitchIsLevelledBeforeTheStepAngle)
     const std::vector<double> steps = {90.0, 0.0, 30.0};
     const std::vector<float> fromLevel = sampleLandmarkPatterns(level.voxels.data(), level.grid, identity4(), levelAC,
                                                                 0.0, steps, header, Landmark::AC, offsets);
-    const std::vector<float> fromTurned = sampleLandmarkPatterns(turned.voxels.data(), turned.grid, identity4(),
-                                                                 turnedAC, quarter, steps, header, Landmark::AC, offsets);
+    const std::vector<float> fromTurned = sampleLandmarkPatterns(
+        turned.voxels.data(), turned.grid, identity4(), turnedAC, quarter, steps, header, Landmark::AC, offsets);
     EXPECT_EQ(fromLevel, fromTurned);
     const std::size_t size = offsets.di.size();
     const std::vector<float> turnedView = detectorPattern(turned.voxels, turned.grid, 17, 18, 2, offsets);

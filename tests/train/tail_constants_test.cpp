@@ -26,10 +26,10 @@ TEST(TailConstants, MeansOverVolumesInTheDetectorsConvention)
         framed({5, 5, 0}, {9, -5, 0}, {5, 15, 0}),
     };
     const model_file_tail tail = computeTailConstants(volumes);
-    EXPECT_FLOAT_EQ(tail.PCoffset[0], 5.0f);   // (10 + 0) / 2
-    EXPECT_FLOAT_EQ(tail.PCoffset[1], 5.0f);   // (0 + 10) / 2
-    EXPECT_FLOAT_EQ(tail.ACalong, -12.0f);     // (-14 - 10) / 2
-    EXPECT_FLOAT_EQ(tail.ACacross, 1.0f);      // (-2 + 4) / 2
+    EXPECT_FLOAT_EQ(tail.PCoffset[0], 5.0f);  // (10 + 0) / 2
+    EXPECT_FLOAT_EQ(tail.PCoffset[1], 5.0f);  // (0 + 10) / 2
+    EXPECT_FLOAT_EQ(tail.ACalong, -12.0f);    // (-14 - 10) / 2
+    EXPECT_FLOAT_EQ(tail.ACacross, 1.0f);     // (-2 + 4) / 2
     EXPECT_FLOAT_EQ(tail.RPcenter[0], 2.5f);
     EXPECT_FLOAT_EQ(tail.RPcenter[1], 2.5f);
 }

@@ -20,8 +20,8 @@ std::string fileBytes(const std::string& path)
 // The Colin27 head turned, shifted, stored as PIL and with noise: a volume no model was trained on.
 TrainingEntry movedColin()
 {
-    const std::string stem =
-        sampleMovedHead("train-check-colin", "--source colin --seed 21 --rotate 12 -5 4 --shift 3 -2 4 --code PIL "
+    const std::string stem = sampleMovedHead("train-check-colin",
+                                             "--source colin --seed 21 --rotate 12 -5 4 --shift 3 -2 4 --code PIL "
                                              "--noise 0.02 --bias 0.1");
     std::ifstream truth(stem + ".json");
     const std::string text((std::istreambuf_iterator<char>(truth)), std::istreambuf_iterator<char>());

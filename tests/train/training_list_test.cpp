@@ -32,7 +32,7 @@ TEST(TrainingList, ReadsVolumesSkippingCommentsAndBlankLines)
     const auto entries = parseTrainingList(text, "/data/train.tsv");
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].volumePath, "/data/colin.hdr");  // relative to the list's folder
-    EXPECT_EQ(entries[0].orientationCode, "RAS");          // upper-cased as the tool takes it
+    EXPECT_EQ(entries[0].orientationCode, "RAS");         // upper-cased as the tool takes it
     EXPECT_EQ(entries[0].ac, (std::array<double, 3>{90.79, 129.3, 66.8}));
     EXPECT_EQ(entries[0].pc, (std::array<double, 3>{90.89, 101.5, 69.0}));
     EXPECT_EQ(entries[0].line, 3);
