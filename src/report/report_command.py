@@ -1,0 +1,35 @@
+"""tessaloid-report DIR [-o FILE]: the report of the group table DIR/group_acpc.tsv."""
+import argparse
+import pathlib
+import sys
+
+from report.report_failure import ReportFailure
+from report.write_report import write_report
+
+TABLE_NAME = "group_acpc.tsv"
+REPORT_NAME = "report.html"
+
+
+def main(arguments=None):
+    parser = argparse.ArgumentParser(
+        prog="tessaloid-report",
+        description="Writes one self-contained HTML page (report.html) from a folder's group table"
+        f" ({TABLE_NAME}) and the QC pictures it names.",
+    )
+    parser.add_argument("folder", help=f"the output folder holding {TABLE_NAME}")
+    parser.add_argument("-o", "--output", help=f"the page to write (default: FOLDER/{REPORT_NAME})")
+    options = parser.parse_args(arguments)
+    folder = pathlib.Path(options.folder)
+    table = folder / TABLE_NAME
+    report = pathlib.Path(options.output) if options.output else folder / REPORT_NAME
+    try:
+        if not folder.is_dir():
+            raise ReportFailure(f"No such folder: {folder}")
+        if not table.is_file():
+            raise ReportFailure(f"No group table in {folder}: {table} is missing (the group level of tessaloid-bids writes it)")
+        count = write_report(folder, table, report)
+    except ReportFailure as failure:
+        print(failure, file=sys.stderr)
+        return 1
+    print(f"Wrote {report} ({count} scans)")
+    return 0

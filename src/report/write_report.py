@@ -1,0 +1,64 @@
+"""write_report: the group table and the pictures it names in, one self-contained report.html out."""
+import base64
+import os
+import pathlib
+import sys
+import tempfile
+
+from report.group_table import read_group_table
+from report.outlier_rules import cohort_ranges, flags_of_scan
+from report.report_failure import ReportFailure
+from report.report_page import render_page
+
+PICTURE_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".svg": "image/svg+xml"}
+
+
+def write_report(output_dir, table_path, report_path):
+    """Writes the report of the scans in `table_path` to `report_path`.
+
+    Figure paths of the table are relative to `output_dir`; each picture is embedded as a data URI, so
+    the page needs nothing beside it. A named picture that cannot be read leaves its scan without one and
+    is announced on standard error. The page is written under a temporary name in its folder and renamed
+    into place when complete. Returns the number of scans.
+    """
+    scans = read_group_table(table_path)
+    ranges = cohort_ranges(scans)
+    flags = [flags_of_scan(scan, ranges) for scan in scans]
+    pictures = [_picture_uri(pathlib.Path(output_dir), scan.figure) for scan in scans]
+    title = pathlib.Path(os.path.abspath(output_dir)).name
+    _write_in_place(pathlib.Path(report_path), render_page(scans, flags, ranges, pictures, title))
+    return len(scans)
+
+
+def _picture_uri(output_dir, figure):
+    if figure is None:
+        return None
+    path = output_dir / figure
+    kind = PICTURE_TYPES.get(path.suffix.lower())
+    if kind is None:
+        print(f"Not embedding {path}: not a PNG, JPEG or SVG picture", file=sys.stderr)
+        return None
+    try:
+        data = path.read_bytes()
+    except OSError as error:
+        print(f"Cannot read the QC picture {path}: {error.strerror}", file=sys.stderr)
+        return None
+    return f"data:{kind};base64," + base64.b64encode(data).decode("ascii")
+
+
+def _write_in_place(path, text):
+    folder = path.parent if str(path.parent) else pathlib.Path(".")
+    try:
+        descriptor, temporary = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=folder)
+    except OSError as error:
+        raise ReportFailure(f"Cannot write the report {path}: {error.strerror}") from error
+    try:
+        with os.fdopen(descriptor, "w", encoding="utf-8") as page:
+            page.write(text)
+            page.flush()
+            os.fsync(page.fileno())
+        os.chmod(temporary, 0o644)
+        os.replace(temporary, path)
+    except OSError as error:
+        os.unlink(temporary)
+        raise ReportFailure(f"Cannot write the report {path}: {error.strerror}") from error
