@@ -231,6 +231,8 @@
     const key = event.key;
     if (key === "j" || key === "ArrowDown") step(1);
     else if (key === "k" || key === "ArrowUp") step(-1);
+    else if (key === "Home" || key === "g") makeCurrent(visibleRows()[0] || null);
+    else if (key === "End" || key === "G") makeCurrent(visibleRows().slice(-1)[0] || null);
     else if (ratingNames[key] && current) setRating(current, ratingNames[key], ratingOf(current).note);
     else if ((key === "Enter" || key === "o") && current && !event.target.closest("th, button")) openViewer(current);
     else if (key === "Escape") closeViewer();

@@ -208,7 +208,7 @@ def _scan_table(scans, flags):
         '<button type="button" id="export">Export ratings (TSV)</button>\n'
         '<span id="shown-count"></span>\n'
         "</div>\n"
-        '<p class="keys">Keys: <kbd>j</kbd>/<kbd>↓</kbd> next scan, <kbd>k</kbd>/<kbd>↑</kbd> previous,'
+        '<p class="keys">Keys: <kbd>j</kbd>/<kbd>↓</kbd> next scan, <kbd>k</kbd>/<kbd>↑</kbd> previous, <kbd>Home</kbd>/<kbd>End</kbd> first/last,'
         " <kbd>p</kbd> pass, <kbd>f</kbd> fail, <kbd>u</kbd> unsure, <kbd>n</kbd> note,"
         " <kbd>Enter</kbd> picture, <kbd>Esc</kbd> close. Ratings stay in this browser until exported.</p>\n"
         f'<div class="table-frame"><table id="scan-table"><thead><tr>{heads}</tr></thead>\n<tbody>\n'
