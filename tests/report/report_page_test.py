@@ -142,6 +142,15 @@ class WriteReportTest(unittest.TestCase):
         self.assertEqual((records[0]["subject"], records[0]["file"]), ("<b>x&amp;", hostile_file))
         self.assertEqual(len(page.scripts), 2)
 
+    def test_a_table_without_scans(self):
+        self.table.write_text("\t".join(cohort_fixture.HEADER) + "\n", encoding="utf-8")
+        self.rows = []
+        page = self.write_and_parse()
+        self.assertEqual(page.rows, [])
+        self.assertEqual((page.cells["count-scans"], page.cells["count-flagged"]), (["0"], ["0"]))
+        self.assertEqual(page.cells["count"], ["0"] * 11)
+        self.assertEqual(page.dots, {})
+
     def test_a_missing_picture_is_announced_and_left_out(self):
         (self.folder / self.rows[0]["figure"]).unlink()
         with contextlib.redirect_stderr(io.StringIO()) as errors:
