@@ -3,6 +3,7 @@ import argparse
 import pathlib
 import sys
 
+from report.ratings_table import RATINGS_NAME
 from report.report_failure import ReportFailure
 from report.write_report import write_report
 
@@ -18,6 +19,10 @@ def main(arguments=None):
     )
     parser.add_argument("folder", help=f"the output folder holding {TABLE_NAME}")
     parser.add_argument("-o", "--output", help=f"the page to write (default: FOLDER/{REPORT_NAME})")
+    parser.add_argument(
+        "--ratings",
+        help=f"exported ratings the page starts from (default: FOLDER/{RATINGS_NAME} when it exists)",
+    )
     options = parser.parse_args(arguments)
     folder = pathlib.Path(options.folder)
     table = folder / TABLE_NAME
@@ -27,7 +32,7 @@ def main(arguments=None):
             raise ReportFailure(f"No such folder: {folder}")
         if not table.is_file():
             raise ReportFailure(f"No group table in {folder}: {table} is missing (the group level of tessaloid-bids writes it)")
-        count = write_report(folder, table, report)
+        count = write_report(folder, table, report, options.ratings)
     except ReportFailure as failure:
         print(failure, file=sys.stderr)
         return 1

@@ -1,25 +1,27 @@
 "use strict";
-// Sorting, filtering, the picture viewer and the ratings of the report page. Ratings live in the
-// browser's local storage under a key of this file's path, so two reports keep theirs apart.
+// Sorting, filtering, the picture viewer and the ratings of the report page. Ratings start from those
+// the page was written with and live in the browser's local storage under a key of this file's path,
+// so two reports keep theirs apart; a rating made here wins over the written one.
 (function () {
   const records = JSON.parse(document.getElementById("scan-records").textContent);
   const pictures = JSON.parse(document.getElementById("scan-pictures").textContent);
+  const givenRatings = JSON.parse(document.getElementById("given-ratings").textContent);
   const table = document.getElementById("scan-table");
   const body = table.tBodies[0];
   const rows = Array.from(body.rows);
   const viewer = document.getElementById("viewer");
   const note = document.getElementById("viewer-note");
   const storageKey = "tessaloid-report ratings " + decodeURIComponent(location.pathname);
-  const ratingNames = { p: "pass", f: "fail", u: "unsure" };
+  const ratingNames = { p: "pass", f: "fail", u: "unsure", x: "" };
   let ratings = loadRatings();
   let current = null; // the row the keys act on
 
   function loadRatings() {
     try {
       const stored = JSON.parse(localStorage.getItem(storageKey));
-      return stored && typeof stored === "object" ? stored : {};
+      return Object.assign({}, givenRatings, stored && typeof stored === "object" ? stored : {});
     } catch (error) {
-      return {};
+      return Object.assign({}, givenRatings);
     }
   }
 
@@ -53,9 +55,8 @@
 
   function setRating(row, rating, text) {
     const file = recordOf(row).file;
-    const entry = { rating: rating, note: text };
-    if (!entry.rating && !entry.note) delete ratings[file];
-    else ratings[file] = entry;
+    // An empty entry is kept: it overrides a rating the page was written with.
+    ratings[file] = { rating: rating, note: text };
     saveRatings();
     showRating(row);
     showRatedCount();
@@ -233,7 +234,7 @@
     else if (key === "k" || key === "ArrowUp") step(-1);
     else if (key === "Home" || key === "g") makeCurrent(visibleRows()[0] || null);
     else if (key === "End" || key === "G") makeCurrent(visibleRows().slice(-1)[0] || null);
-    else if (ratingNames[key] && current) setRating(current, ratingNames[key], ratingOf(current).note);
+    else if (Object.hasOwn(ratingNames, key) && current) setRating(current, ratingNames[key], ratingOf(current).note);
     else if ((key === "Enter" || key === "o") && current && !event.target.closest("th, button")) openViewer(current);
     else if (key === "Escape") closeViewer();
     else if (key === "n" && current) {

@@ -51,11 +51,12 @@ TABLE_COLUMNS = (
 ASSETS = pathlib.Path(__file__).parent
 
 
-def render_page(scans, flags, ranges, pictures, title):
+def render_page(scans, flags, ranges, pictures, given_ratings, title):
     """The whole page as text.
 
     `flags` holds each scan's list of Flag, `ranges` the cohort ranges, `pictures` each scan's picture
-    as a data URI (or None), `title` the heading (the output folder's name).
+    as a data URI (or None), `given_ratings` the ratings the page starts from ({file: {"rating",
+    "note"}}), `title` the heading (the output folder's name).
     """
     style = (ASSETS / "report_page.css").read_text(encoding="utf-8")
     script = (ASSETS / "report_page.js").read_text(encoding="utf-8")
@@ -75,6 +76,7 @@ def render_page(scans, flags, ranges, pictures, title):
             _viewer(),
             _json_script("scan-records", records),
             _json_script("scan-pictures", picture_map),
+            _json_script("given-ratings", given_ratings),
             f"<script>\n{script}</script>\n</body>\n</html>\n",
         ]
     )
@@ -209,7 +211,7 @@ def _scan_table(scans, flags):
         '<span id="shown-count"></span>\n'
         "</div>\n"
         '<p class="keys">Keys: <kbd>j</kbd>/<kbd>↓</kbd> next scan, <kbd>k</kbd>/<kbd>↑</kbd> previous, <kbd>Home</kbd>/<kbd>End</kbd> first/last,'
-        " <kbd>p</kbd> pass, <kbd>f</kbd> fail, <kbd>u</kbd> unsure, <kbd>n</kbd> note,"
+        " <kbd>p</kbd> pass, <kbd>f</kbd> fail, <kbd>u</kbd> unsure, <kbd>x</kbd> no rating, <kbd>n</kbd> note,"
         " <kbd>Enter</kbd> picture, <kbd>Esc</kbd> close. Ratings stay in this browser until exported.</p>\n"
         f'<div class="table-frame"><table id="scan-table"><thead><tr>{heads}</tr></thead>\n<tbody>\n'
     )

@@ -22,6 +22,14 @@ cohort = work / "cohort"
 downloads = work / "downloads"
 downloads.mkdir()
 rows = cohort_fixture.write_cohort(cohort)
+# Ratings exported before: the page starts from them; a file the table does not hold is left out.
+given = next(row for row in rows if row["subject"] == "07")
+(cohort / "acpc_ratings.tsv").write_text(
+    "subject\tsession\tfile\trating\tnote\n"
+    f"07\tn/a\t{given['file']}\tfail\tlong AC-PC\n"
+    "99\tn/a\tsub-99/anat/sub-99_T1w.nii.gz\tpass\tn/a\n",
+    encoding="utf-8",
+)
 subprocess.run([command, str(cohort)], check=True)
 
 options = webdriver.ChromeOptions()
@@ -89,7 +97,7 @@ try:
     assert text_of("#count-failed") == str(sum(row["status"] == "failed" for row in rows))
     assert text_of("#count-corrected") == str(sum(row["corrected"] == "yes" for row in rows))
     assert text_of("#count-flagged") == str(len(cohort_fixture.FLAGGED))
-    assert text_of("#count-rated") == "0"
+    assert text_of("#count-rated") == "1"
     for metric, decimals in (("acpc_length_mm", 2), ("plane_yaw_deg", 2), ("ac_score", 3), ("seconds_detection", 2)):
         values = [float(row[metric]) for row in successful if row[metric] != "n/a"]
         cells = {
@@ -155,12 +163,14 @@ try:
     assert viewer.is_displayed()
     press("\ue00c")
     expected_ratings = dict(zip(shortest, ("pass", "fail", "unsure")))
+    expected_ratings[("07", "n/a")] = "fail"
     shown = dict(zip(shown_subjects(), column_texts("rating")))
     assert {key: value for key, value in shown.items() if value} == expected_ratings, shown
-    assert text_of("#count-rated") == "3"
+    assert text_of("#count-rated") == "4"
     choose_filter("rated")
-    assert sorted(shown_subjects()) == sorted(shortest)
-    assert column_texts("note") == ["", "", "odd ventricles"]
+    assert sorted(shown_subjects()) == sorted(expected_ratings)
+    notes = {shortest[2]: "odd ventricles", ("07", "n/a"): "long AC-PC"}
+    assert dict(zip(shown_subjects(), column_texts("note"))) == {key: notes.get(key, "") for key in expected_ratings}
     choose_filter("all")
     browser.find_element(By.CSS_SELECTOR, 'th[data-column="order"]').click()
     # A tall window shows the summary, the plots and the table in one picture.
@@ -179,7 +189,6 @@ try:
     with open(exported, newline="", encoding="utf-8") as table:
         lines = list(csv.reader(table, delimiter="\t"))
     assert lines[0] == ["subject", "session", "file", "rating", "note"], lines[0]
-    notes = {shortest[2]: "odd ventricles"}
     expected_lines = []
     for row in rows:
         key = (row["subject"], row["session"])
@@ -188,12 +197,22 @@ try:
         )
     assert lines[1:] == expected_lines, lines
 
-    # The ratings survive a reload, and a rating changed after it is kept.
+    # The ratings survive a reload.
     browser.refresh()
-    assert text_of("#count-rated") == "3"
+    assert text_of("#count-rated") == "4"
     shown = dict(zip(shown_subjects(), column_texts("rating")))
     assert {key: value for key, value in shown.items() if value} == expected_ratings, shown
     assert dict(zip(shown_subjects(), column_texts("note")))[shortest[2]] == "odd ventricles"
+
+    # Taking back the written rating of sub-07 (x) holds over a reload: the browser's entry wins.
+    choose_filter("rated")
+    rated = shown_subjects()
+    press("\ue011", *["j"] * rated.index(("07", "n/a")), "x")
+    assert text_of("#count-rated") == "3"
+    browser.refresh()
+    assert text_of("#count-rated") == "3"
+    assert dict(zip(shown_subjects(), column_texts("rating")))[("07", "n/a")] == ""
+    assert dict(zip(shown_subjects(), column_texts("note")))[("07", "n/a")] == "long AC-PC"
     assert browser.get_log("browser") == []
 finally:
     browser.quit()

@@ -14,6 +14,7 @@ import unittest
 sys.path[:0] = [str(pathlib.Path(__file__).parent), str(pathlib.Path(__file__).parents[2] / "src")]
 
 import cohort_fixture  # noqa: E402
+from report.ratings_table import read_ratings  # noqa: E402
 from report.report_command import main  # noqa: E402
 from report.report_failure import ReportFailure  # noqa: E402
 from report.write_report import write_report  # noqa: E402
@@ -140,7 +141,7 @@ class WriteReportTest(unittest.TestCase):
         self.assertEqual(len(page.rows), len(self.rows))
         records = json.loads(page.scripts["scan-records"])
         self.assertEqual((records[0]["subject"], records[0]["file"]), ("<b>x&amp;", hostile_file))
-        self.assertEqual(len(page.scripts), 2)
+        self.assertEqual(len(page.scripts), 3)
 
     def test_a_table_without_scans(self):
         self.table.write_text("\t".join(cohort_fixture.HEADER) + "\n", encoding="utf-8")
@@ -181,6 +182,65 @@ class WriteReportTest(unittest.TestCase):
         self.assertEqual(str(caught.exception), f"Cannot write the report {missing}: No such file or directory")
 
 
+class RatingsTest(unittest.TestCase):
+    HEADER = "subject\tsession\tfile\trating\tnote\n"
+
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        self.folder = pathlib.Path(self.temporary.name)
+        self.rows = cohort_fixture.write_cohort(self.folder)
+        self.path = self.folder / "acpc_ratings.tsv"
+
+    def tearDown(self):
+        self.temporary.cleanup()
+
+    def test_reads_what_the_page_exports(self):
+        self.path.write_text(
+            self.HEADER + "01\t1\ta.nii.gz\tpass\tn/a\n02\tn/a\tb.nii.gz\tn/a\tn/a\n"
+            "03\tn/a\tc.nii.gz\tn/a\tlook again\n04\tn/a\td.nii.gz\tunsure\tblurred\n",
+            encoding="utf-8",
+        )
+        self.assertEqual(
+            read_ratings(self.path),
+            {
+                "a.nii.gz": {"rating": "pass", "note": ""},
+                "c.nii.gz": {"rating": "", "note": "look again"},
+                "d.nii.gz": {"rating": "unsure", "note": "blurred"},
+            },
+        )
+
+    def test_refuses_damaged_ratings(self):
+        cases = (
+            ("subject\tfile\trating\n", "lack the column(s) session, note"),
+            (self.HEADER + "01\tn/a\ta.nii.gz\tgood\tn/a\n", "line 2: 'good' is not pass, fail, unsure or n/a"),
+            (self.HEADER + "01\tn/a\ta.nii.gz\tpass\n", "line 2 has 4 fields where the header has 5"),
+        )
+        for text, message in cases:
+            with self.subTest(message=message):
+                self.path.write_text(text, encoding="utf-8")
+                with self.assertRaises(ReportFailure) as caught:
+                    read_ratings(self.path)
+                self.assertEqual(str(caught.exception), f"The ratings {self.path} {message}")
+
+    def test_the_page_starts_from_the_folders_ratings_or_the_ones_named(self):
+        first, second = self.rows[0]["file"], self.rows[1]["file"]
+        self.path.write_text(self.HEADER + f"01\t1\t{first}\tfail\tn/a\n99\tn/a\tnot/in/table.nii.gz\tpass\tn/a\n")
+        named = self.folder / "other.tsv"
+        named.write_text(self.HEADER + f"01\t2\t{second}\tpass\tfine\n")
+        for ratings_path, expected in (
+            (None, {first: {"rating": "fail", "note": ""}}),
+            (named, {second: {"rating": "pass", "note": "fine"}}),
+        ):
+            with self.subTest(ratings_path=ratings_path):
+                write_report(self.folder, self.folder / "group_acpc.tsv", self.folder / "report.html", ratings_path)
+                page = PageParts((self.folder / "report.html").read_text(encoding="utf-8"))
+                self.assertEqual(json.loads(page.scripts["given-ratings"]), expected)
+        self.path.unlink()
+        write_report(self.folder, self.folder / "group_acpc.tsv", self.folder / "report.html")
+        page = PageParts((self.folder / "report.html").read_text(encoding="utf-8"))
+        self.assertEqual(json.loads(page.scripts["given-ratings"]), {})
+
+
 class CommandTest(unittest.TestCase):
     def run_command(self, *arguments):
         with contextlib.redirect_stdout(io.StringIO()) as printed, contextlib.redirect_stderr(io.StringIO()) as errors:
@@ -213,6 +273,12 @@ class CommandTest(unittest.TestCase):
             self.assertEqual(status, 1)
             self.assertTrue(message.startswith(f"The group table {folder}/group_acpc.tsv lacks the column(s) session, file,"))
             self.assertFalse(pathlib.Path(folder, "report.html").exists())
+            cohort_fixture.write_cohort(folder)
+            absent = f"{folder}/absent.tsv"
+            self.assertEqual(
+                self.run_command(folder, "--ratings", absent),
+                (1, "", f"Cannot read the ratings {absent}: No such file or directory\n"),
+            )
 
 
 if __name__ == "__main__":
