@@ -80,10 +80,11 @@ void detectRPOnTheLRGrid(benchmark::State& state)
     const float centre[2] = {0.0f, 0.0f};
     expandMask(mask.data(), grid, centre, 50.0);
     const TemplateOffsets offsets = defineTemplate(header.RPradius, header.RPheight);
+    const LandmarkModel model = readLandmarkModel(path);
     float RP1[4];
     float RP2[4];
     for (auto _ : state) {
-        detectRP(RP1, RP2, path, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+        detectRP(RP1, RP2, model, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
         benchmark::DoNotOptimize(RP1);
     }
 }
@@ -99,10 +100,11 @@ void detectPCInItsRegion(benchmark::State& state)
     const float offset[2] = {10.0f, -5.0f};
     const std::vector<unsigned char> region = definePCregion(grid, RP, offset, 15.0);
     const TemplateOffsets offsets = defineTemplate(header.PCradius, header.PCheight);
+    const LandmarkModel model = readLandmarkModel(path);
     float PC[4];
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            detectPC(PC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data()));
+            detectPC(PC, model, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data()));
     }
 }
 BENCHMARK(detectPCInItsRegion)->Unit(benchmark::kMillisecond);
@@ -112,7 +114,8 @@ BENCHMARK(detectPCInItsRegion)->Unit(benchmark::kMillisecond);
 namespace {
 
 // The AC search with the default model's shape: 13 rotation steps, radius 9 and height 11 (2783
-// offsets), a 15 mm cylinder on seven slices of the 256 x 256 x 21 HR grid; model reading included.
+// offsets), a 15 mm cylinder on seven slices of the 256 x 256 x 21 HR grid; the model is read once,
+// before.
 void detectACWithTheDefaultModelShape(benchmark::State& state)
 {
     model_file_hdr header = benchHeader();
@@ -137,10 +140,11 @@ void detectACWithTheDefaultModelShape(benchmark::State& state)
     const float PC[4] = {12.0f, 0.0f, 0.0f, 1.0f};
     const std::vector<unsigned char> region = defineACregion(grid, RP, PC, -14.0f, 0.0f, 15.0);
     const TemplateOffsets offsets = defineTemplate(header.ACradius, header.ACheight);
+    const LandmarkModel model = readLandmarkModel(path);
     float AC[4];
     for (auto _ : state) {
         benchmark::DoNotOptimize(
-            detectAC(AC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data()));
+            detectAC(AC, model, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data()));
     }
 }
 BENCHMARK(detectACWithTheDefaultModelShape)->Unit(benchmark::kMillisecond);

@@ -65,7 +65,7 @@ build_tool() {  # SOURCE BUILD: configures when needed and builds the tool only
   if [[ ! -f "$2/CMakeCache.txt" ]]; then
     cmake -S "$1" -B "$2" -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=OFF > /dev/null
   fi
-  nice -n 10 cmake --build "$2" -j2 --target tessaloid > "$2.log" 2>&1 || { cat "$2.log"; exit 1; }
+  nice -n 10 cmake --build "$2" -j2 --target tessaloid > "$2/golden-build.log" 2>&1 || { cat "$2/golden-build.log"; exit 1; }
 }
 
 # The base's sources sit at a fixed place in the work folder, so that ccache (with its base folder

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "common/failure.h"
-#include "common/run_flags.h"
 #include "front/nifti_output_options.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
@@ -147,10 +146,10 @@ RunSettings readCommandLine(int argc, const char* const argv[])
     while ((opt = commandline::getoption(argc, argv, commandline::options)) != -1) {
         switch (opt) {
         case 'v':
-            opt_v = 1;
+            settings.verbose = 1;
             break;
         case 'D':
-            opt_D = 1;
+            settings.diagnosticImages = true;
             break;
         case 't':
             settings.target = commandline::optarg;
@@ -201,17 +200,17 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         }
     }
 
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("\n----------------------tessaloid----------------------\n");
     }
 
     requireOption(opt_trg, "\nPlease specify the target volume using the -trg argument.\n");
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Target volume: %s\n", settings.target.c_str());
     }
 
     requireOption(opt_sub, "\nPlease specify the subject volume using the -sub argument.\n");
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Subject volume: %s\n", settings.subject.c_str());
     }
 
@@ -223,24 +222,24 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         }
         settings.model = std::string(modelFolder) + "/T1acpc.mdl";
     }
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Model: %s\n", settings.model.c_str());
     }
 
     requireOption(opt_o, "\nPlease specify an output filename using the -o argument.\n");
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Output file: %s\n", settings.output.c_str());
     }
 
     opt_trgorient = opt_trgorient || orientationFromHeader(settings.target, settings.targetOrientation);
     requireOption(opt_trgorient, "\nPlease specify orientation of the target volume using the -trgorient argument.\n");
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Target volume orientation: %s\n", settings.targetOrientation.c_str());
     }
 
     opt_suborient = opt_suborient || orientationFromHeader(settings.subject, settings.subjectOrientation);
     requireOption(opt_suborient, "\nPlease specify orientation of the subject volume using the -suborient argument.\n");
-    if (opt_v) {
+    if (settings.verbose) {
         std::printf("Subject volume orientation: %s\n", settings.subjectOrientation.c_str());
     }
 

@@ -33,7 +33,7 @@ int getoption(int argc, const char* const argv[], const option* table);
 // The usage text as printed, ending in an empty line.
 const std::string& usageText();
 
-// Reads the command line into run settings, sets opt_v and opt_D, prints the verbose lines, checks
+// Reads the command line into run settings, prints the verbose lines, checks
 // that every required option is present and that both orientation codes are legal, and forms the
 // model name from VELHOME when none is given. Throws Failure with the text to print: the usage text
 // with status 0 when it is asked for (or nothing is given), status 2 for a command line the tool

@@ -3,14 +3,14 @@
 #include <string>
 
 #include "front/nifti_output_options.h"
+#include "imageio/input_volume.h"
 #include "linalg/matrix.h"
 
 // What the outputs need of one volume's run.
 struct AlignedVolume {
-    std::string name;             // as given on the command line
-    std::string orientationCode;  // as given or derived from its header
-    Matrix4 acpc{};               // volume centred mm -> AC-PC mm (PIL axes, origin midway)
-    float acpcDistance = 0.0f;    // AC to PC, mm
+    const InputVolume* volume = nullptr;  // as read for the estimation
+    Matrix4 acpc{};                       // volume centred mm -> AC-PC mm (PIL axes, origin midway)
+    float acpcDistance = 0.0f;            // AC to PC, mm
 };
 
 // True when any of the optional outputs is asked for.
@@ -19,6 +19,7 @@ bool anyNiftiOutput(const NiftiOutputSettings& settings);
 // Writes every optional output asked for: the world-space transformations (subjectToTarget maps the
 // subject's centred mm to the target's), the AC-PC aligned images and the subject on the target's
 // grid. Each file is written in place only when complete and announced with "\nWriting %s ...\n" when
-// verbose. Volumes are read again from their files, so nothing of the run's memory is kept for them.
+// verbose. The volumes' voxels are those the estimation read; only the header-only copy of a NIfTI
+// input reads its file again, to keep its data as stored.
 void writeNiftiOutputs(const NiftiOutputSettings& settings, const AlignedVolume& target, const AlignedVolume& subject,
                        const Matrix4& subjectToTarget, int verbose);

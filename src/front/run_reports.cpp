@@ -8,24 +8,20 @@
 #include "front/png_file.h"
 #include "front/qc_picture.h"
 #include "front/slicer_markups.h"
-#include "imageio/nifti_world_frame.h"
-#include "landmarks/model_file.h"
 
 namespace {
 
-std::vector<ReportedVolume> reportedVolumes(const RunSettings& settings, const std::vector<VolumeEstimate>& estimates)
+std::vector<ReportedVolume> reportedVolumes(const std::array<VolumeRun, 2>& runs)
 {
     const std::string roles[] = {"target", "subject"};
-    const std::string names[] = {settings.target, settings.subject};
     std::vector<ReportedVolume> volumes;
-    for (std::size_t v = 0; v < estimates.size(); v++) {
+    for (std::size_t v = 0; v < runs.size(); v++) {
         // Only a world frame that the file itself states goes into the report.
-        const VolumeWorldFrame world = volumeWorldFrame(names[v], estimates[v].orientationCode, estimates[v].geometry);
         std::optional<Affine4> voxelToWorld;
-        if (world.fromHeader) {
-            voxelToWorld = widen(world.voxelToWorld);
+        if (runs[v].volume.voxelToWorld) {
+            voxelToWorld = widen(*runs[v].volume.voxelToWorld);
         }
-        volumes.push_back({roles[v], names[v], estimates[v], voxelToWorld});
+        volumes.push_back({roles[v], runs[v].volume.name, runs[v].estimate, voxelToWorld});
     }
     return volumes;
 }
@@ -43,19 +39,18 @@ void writeQcPicture(const std::string& path, const std::vector<ReportedVolume>& 
 
 }  // namespace
 
-void writeRunReports(const RunSettings& settings, const std::vector<VolumeEstimate>& estimates)
+void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs)
 {
     if (settings.qcPicture.empty() && settings.landmarksFile.empty() && settings.markupsFile.empty()) {
         return;
     }
-    const std::vector<ReportedVolume> volumes = reportedVolumes(settings, estimates);
+    const std::vector<ReportedVolume> volumes = reportedVolumes(runs);
     if (!settings.qcPicture.empty()) {
         writeQcPicture(settings.qcPicture, volumes);
     }
     if (!settings.landmarksFile.empty()) {
-        ReportedModel model{settings.model, {}, {}};
-        readModelHeaderAndTail(settings.model, model.header, model.tail);
-        writeLandmarkReport(settings.landmarksFile, landmarkReport(model, settings.radii, volumes));
+        const ReportedModel reported{model.path, model.header, model.tail};
+        writeLandmarkReport(settings.landmarksFile, landmarkReport(reported, settings.radii, volumes));
     }
     if (!settings.markupsFile.empty()) {
         writeFileInPlace(settings.markupsFile, slicerMarkups(volumes).dump(2) + "\n");

@@ -15,6 +15,8 @@ struct RunSettings {
     std::string targetOrientation;
     std::string subjectOrientation;
     std::array<double, 3> radii = {50.0, 15.0, 15.0};
+    int verbose = 0;                // -v: progress lines on standard output
+    bool diagnosticImages = false;  // -D: the diagnostic images beside each volume
     // Further files on request, each empty when not asked for: the landmark report (JSON), the QC
     // picture (PNG) and the landmarks as 3D Slicer markups (.mrk.json).
     std::string landmarksFile;

@@ -1,55 +1,43 @@
 #include "front/volume_pair_estimation.h"
 
-#include <exception>
-#include <optional>
 #include <system_error>
 #include <thread>
 
-#include "common/deferred_output.h"
+#include "landmarks/stage_seconds.h"
 
-std::vector<VolumeEstimate> estimateTargetAndSubject(RunSettings& settings)
+VolumeRun readAndEstimate(const std::string& name, const std::string& orientationCode, const LandmarkModel& model,
+                          const SearchRadii& radii)
 {
-    // Validation only replaces radii out of range by defaults that are in range, so the subject's
-    // run, given a copy of the radii as they were, sees what the target's run would have left it.
-    std::array<double, 3> subjectRadii = settings.radii;
-    OutputDeferral subjectOutput;
-    std::optional<VolumeEstimate> subject;
-    std::exception_ptr subjectFailure;
-    const auto estimateSubject = [&] {
-        DeferredOutputScope deferring(subjectOutput);
-        try {
-            subject = estimateAcpc(subjectRadii, settings.model, settings.subject, settings.subjectOrientation);
-        } catch (...) {
-            subjectFailure = std::current_exception();
-        }
-    };
+    VolumeRun run;
+    try {
+        StageClock clock;
+        run.volume = readInputVolume(name, orientationCode);
+        const double reading = clock.lap();
+        run.estimate = estimateAcpc(run.volume, model, radii);
+        run.estimate.seconds.reading = reading;
+    } catch (...) {
+        run.failure = std::current_exception();
+    }
+    return run;
+}
 
-    std::vector<VolumeEstimate> estimates;
+std::array<VolumeRun, 2> estimateTargetAndSubject(const RunSettings& settings, const LandmarkModel& model)
+{
+    std::array<VolumeRun, 2> runs;
+    const auto estimateSubject = [&] {
+        runs[1] = readAndEstimate(settings.subject, settings.subjectOrientation, model, settings.radii);
+    };
     std::thread worker;
     try {
         worker = std::thread(estimateSubject);
     } catch (const std::system_error&) {
-        // No second thread to be had: the subject's run follows the target's on this thread.
-        estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.target, settings.targetOrientation));
-        estimates.push_back(
-            estimateAcpc(settings.radii, settings.model, settings.subject, settings.subjectOrientation));
-        return estimates;
+        // No second thread to be had: the subject's turn follows the target's on this thread.
     }
-
-    try {
-        estimates.push_back(estimateAcpc(settings.radii, settings.model, settings.target, settings.targetOrientation));
-    } catch (...) {
-        // The target's failure ends the run as if the subject's had never begun: its output is dropped.
+    runs[0] = readAndEstimate(settings.target, settings.targetOrientation, model, settings.radii);
+    if (worker.joinable()) {
         worker.join();
-        throw;
+    } else {
+        estimateSubject();
     }
-    worker.join();
-    // The subject's lines and files, in their order, after all of the target's; a file that cannot
-    // be written ends the run there, before the subject's own failure, as it would have in turn.
-    subjectOutput.replay();
-    if (subjectFailure) {
-        std::rethrow_exception(subjectFailure);
-    }
-    estimates.push_back(std::move(*subject));
-    return estimates;
+    return runs;
 }

@@ -73,10 +73,12 @@ inline constexpr int analyzeTypeFloat32 = 16;
 
 // Reads an ANALYZE pair. Fills nx, ny, nz, dx, dy, dz of geometry (nt, dt untouched) and the type
 // code; returns the nx*ny*nz voxels in the stored type, in host byte order, as raw bytes. Returns
-// nothing when the image cannot be read, after the message the format's rules print. A header that
-// cannot be opened or is short throws Failure (exit 1); so do impossible dimensions or voxel sizes.
+// nothing when the image cannot be read, after the message the format's rules print; with refusal
+// given, that message is appended there instead, for a caller that reports it in its own time. A
+// header that cannot be opened or is short throws Failure (exit 1); so do impossible dimensions or
+// voxel sizes.
 std::optional<std::vector<unsigned char>> read_analyze_image(const std::string& name, dim& geometry, int& type,
-                                                             int verbose);
+                                                             int verbose, std::string* refusal = nullptr);
 
 // Writes 16-bit voxels as an ANALYZE pair (image file first, then header), each through a temporary
 // file renamed into place once both are complete. Throws Failure (exit 1) naming the file on failure.

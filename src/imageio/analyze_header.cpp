@@ -2,7 +2,6 @@
 #include <cstring>
 #include <memory>
 
-#include "common/deferred_output.h"
 #include "common/failure.h"
 #include "imageio/analyze.h"
 
@@ -58,9 +57,9 @@ void setDimensions(dsr header, int& nx, int& ny, int& nz, float& dx, float& dy, 
     dy = header.dime.pixdim[2];
     dz = header.dime.pixdim[3];
     if (verbose) {
-        printOut("\n\tMatrix size = %d x %d x %d (voxels)", nx, ny, nz);
-        printOut("\n\tVoxel size = %8.6f x %8.6f x %8.6f (mm3)", dx, dy, dz);
-        printOut("\n\tData type = %d\n", type);
+        std::printf("\n\tMatrix size = %d x %d x %d (voxels)", nx, ny, nz);
+        std::printf("\n\tVoxel size = %8.6f x %8.6f x %8.6f (mm3)", dx, dy, dz);
+        std::printf("\n\tData type = %d\n", type);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <memory>
 
-#include "common/deferred_output.h"
 #include "imageio/analyze.h"
 
 std::optional<std::vector<unsigned char>> read_image(const std::string& path, std::size_t byteCount)
@@ -27,21 +26,28 @@ std::optional<std::vector<unsigned char>> read_image(const std::string& path, st
 }
 
 std::optional<std::vector<unsigned char>> read_analyze_image(const std::string& name, dim& geometry, int& type,
-                                                             int verbose)
+                                                             int verbose, std::string* refusal)
 {
+    const auto refuse = [refusal](const std::string& message) {
+        if (refusal != nullptr) {
+            *refusal += message;
+        } else {
+            std::fputs(message.c_str(), stdout);
+        }
+    };
     std::string headerName;
     std::string imageName;
     get_analyze_file_names(name, headerName, imageName);
     for (const std::string* file : {&headerName, &imageName}) {
         if (!check_F_R_permission(*file)) {
-            printOut("\nError: cannot read %s\n\n", file->c_str());
+            refuse("\nError: cannot read " + *file + "\n\n");
             return std::nullopt;
         }
     }
     if (verbose) {
-        printOut("\nReading:");
-        printOut("\n\t%s", headerName.c_str());
-        printOut("\n\t%s", imageName.c_str());
+        std::printf("\nReading:");
+        std::printf("\n\t%s", headerName.c_str());
+        std::printf("\n\t%s", imageName.c_str());
     }
 
     dsr header;
@@ -89,8 +95,7 @@ std::optional<std::vector<unsigned char>> read_analyze_image(const std::string& 
         voxels = read_image(imageName, count);
         break;
     default:
-        printOut("\nSorry, but this program cannot handle this data type! Aborting ...\n");
-        printOut("\n");
+        refuse("\nSorry, but this program cannot handle this data type! Aborting ...\n\n");
         return std::nullopt;
     }
     return voxels;

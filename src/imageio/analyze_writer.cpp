@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/deferred_output.h"
 #include "common/failure.h"
 #include "imageio/analyze.h"
 #include "resample/histogram.h"
@@ -45,8 +44,10 @@ Failure writeFailure(const std::string& file)
     return Failure("\nError: could not write " + file + ", aborting ...\n", exitFailure);
 }
 
-void writeAnalyzeImageNow(const std::string& name, const short* voxels, int nx, int ny, int nz, float dx, float dy,
-                          float dz, int verbose)
+}  // namespace
+
+void write_analyze_image(const std::string& name, const short* voxels, int nx, int ny, int nz, float dx, float dy,
+                         float dz, int verbose)
 {
     std::string headerName;
     std::string imageName;
@@ -94,33 +95,4 @@ void writeAnalyzeImageNow(const std::string& name, const short* voxels, int nx, 
         std::remove(imageName.c_str());
         throw writeFailure(headerName);
     }
-}
-
-}  // namespace
-
-void write_analyze_image(const std::string& name, const short* voxels, int nx, int ny, int nz, float dx, float dy,
-                         float dz, int verbose)
-{
-    if (!outputDeferred()) {
-        writeAnalyzeImageNow(name, voxels, nx, ny, nz, dx, dy, dz, verbose);
-        return;
-    }
-    // On a thread whose output waits for its turn, the whole write (message and checks included) is
-    // queued with a copy of the voxels; sizes the checks refuse are queued without voxels, since the
-    // replayed checks throw again before any voxel is read.
-    bool sizesAccepted = true;
-    try {
-        checkMatrixSize(nx, ny, nz, name);
-        checkVoxelSize(dx, dy, dz, name);
-    } catch (const Failure&) {
-        sizesAccepted = false;
-    }
-    std::vector<short> copy;
-    if (sizesAccepted) {
-        copy.assign(voxels, voxels + static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny) *
-                                         static_cast<std::size_t>(nz));
-    }
-    deferOutput([=, copy = std::move(copy)] {
-        writeAnalyzeImageNow(name, sizesAccepted ? copy.data() : nullptr, nx, ny, nz, dx, dy, dz, verbose);
-    });
 }

@@ -1,6 +1,5 @@
 #include <cstdio>
 
-#include "common/deferred_output.h"
 #include "imageio/grid_transforms.h"
 
 void ijk2xyz(float* T, int nx, int ny, int nz, float dx, float dy, float dz)
@@ -22,8 +21,8 @@ void xyz2ijk(float* T, int nx, int ny, int nz, float dx, float dy, float dz)
 {
     // Only an exact zero is refused; a NaN size passes through.
     if (dx == 0.0f || dy == 0.0f || dz == 0.0f) {
-        printOut("\nWarning: zero voxel dimensions encountered!\n");
-        printOut("\n");
+        std::printf("\nWarning: zero voxel dimensions encountered!\n");
+        std::printf("\n");
         return;
     }
     for (int entry = 0; entry < 16; ++entry) {

@@ -5,27 +5,32 @@
 #include "imageio/nifti_intensity.h"
 #include "imageio/nifti_reader.h"
 
-std::vector<short> readInputVolume(const std::string& name, dim& geometry, int verbose)
+InputVolume readInputVolume(const std::string& name, const std::string& orientationCode)
 {
+    InputVolume volume;
+    volume.name = name;
+    volume.orientationCode = orientationCode;
     if (isNiftiVolumeName(name)) {
-        NiftiVolume volume = readNiftiVolume(name, verbose);
-        const dim& read = volume.header.geometry;
-        geometry.nx = read.nx;
-        geometry.ny = read.ny;
-        geometry.nz = read.nz;
-        geometry.dx = read.dx;
-        geometry.dy = read.dy;
-        geometry.dz = read.dz;
-        return std::move(volume.voxels);
+        NiftiVolume nifti = readNiftiVolume(name, 0);
+        volume.isNifti = true;
+        volume.grid = nifti.header.geometry;
+        volume.voxels = std::move(nifti.voxels);
+        volume.voxelToWorld = nifti.header.voxelToWorld;
+        volume.intensityScale = nifti.intensityScale;
+        volume.warnings = std::move(nifti.warnings);
+        return volume;
     }
     int type = 0;
-    const std::optional<std::vector<unsigned char>> raw = read_analyze_image(name, geometry, type, verbose);
+    std::string refusal;
+    const std::optional<std::vector<unsigned char>> raw = read_analyze_image(name, volume.grid, type, 0, &refusal);
     if (!raw) {
-        throw Failure("\nError: I could not read the input image.\n\n", exitFailure);
+        throw Failure(refusal + "\nError: I could not read the input image.\n\n", exitFailure);
     }
     if (type == analyzeTypeFloat32) {
         // Scaled into 16 bits by the rule the NIfTI reader uses; the results do not depend on the scale.
-        return floatBytesAsShort(*raw, voxelCount(geometry)).voxels;
+        volume.voxels = floatBytesAsShort(*raw, voxelCount(volume.grid)).voxels;
+    } else {
+        volume.voxels = voxelsAsShort(*raw, type, voxelCount(volume.grid), name);
     }
-    return voxelsAsShort(*raw, type, voxelCount(geometry), name);
+    return volume;
 }

@@ -11,7 +11,6 @@
 
 #include <nifti1_io.h>
 
-#include "common/deferred_output.h"
 #include "common/failure.h"
 #include "imageio/analyze.h"
 #include "imageio/nifti_intensity.h"
@@ -230,13 +229,14 @@ NiftiVolume readNiftiVolume(const std::string& name, int verbose)
     volume.header = geometryOf(*image);
     const dim& grid = volume.header.geometry;
     if (verbose) {
-        printOut("\nReading:\n\t%s", fileName.c_str());
-        printOut("\n\tMatrix size = %d x %d x %d (voxels)", grid.nx, grid.ny, grid.nz);
-        printOut("\n\tVoxel size = %8.6f x %8.6f x %8.6f (mm3)", grid.dx, grid.dy, grid.dz);
-        printOut("\n\tData type = %d\n", image->datatype);
+        std::printf("\nReading:\n\t%s", fileName.c_str());
+        std::printf("\n\tMatrix size = %d x %d x %d (voxels)", grid.nx, grid.ny, grid.nz);
+        std::printf("\n\tVoxel size = %8.6f x %8.6f x %8.6f (mm3)", grid.dx, grid.dy, grid.dz);
+        std::printf("\n\tData type = %d\n", image->datatype);
     }
     if (grid.nt > 1) {
-        printOut("\nWarning: %s holds %d volumes; only the first is used.\n", fileName.c_str(), grid.nt);
+        volume.warnings =
+            "\nWarning: " + fileName + " holds " + std::to_string(grid.nt) + " volumes; only the first is used.\n";
     }
 
     std::vector<double> values;

@@ -37,10 +37,12 @@ struct NiftiVolume {
     NiftiHeaderGeometry header;
     std::vector<short> voxels;    // nx*ny*nz, voxel (i, j, k) at k*nx*ny + j*nx + i
     double intensityScale = 1.0;  // voxel ~ real value * intensityScale
+    std::string warnings;         // what the reader has to tell about the file, for the caller to print
 };
 
 // Reads a NIfTI volume. With verbose, names the file and its grid as the ANALYZE reader does. A 4-D
-// input prints "\nWarning: %s holds %d volumes; only the first is used.\n" and goes on. Failures
+// input is read for its first volume, with "\nWarning: %s holds %d volumes; only the first is used.\n"
+// in warnings. Failures
 // (exit 1): a file that cannot be read ("\nError: cannot read %s\n\n" then
 // "\nError: I could not read the input image.\n\n"), and a data type without a real value per voxel
 // (complex, RGB), naming the file and the type.

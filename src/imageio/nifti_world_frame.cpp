@@ -1,7 +1,6 @@
 #include "imageio/nifti_world_frame.h"
 
 #include "imageio/grid_transforms.h"
-#include "imageio/nifti_reader.h"
 #include "imageio/orientation.h"
 
 Matrix4 rasFromPil()
@@ -24,15 +23,12 @@ Matrix4 voxelToWorldOfCode(const std::string& code, const dim& grid)
     return result;
 }
 
-VolumeWorldFrame volumeWorldFrame(const std::string& name, const std::string& code, const dim& grid)
+VolumeWorldFrame volumeWorldFrame(const InputVolume& volume)
 {
-    if (isNiftiVolumeName(name)) {
-        const NiftiHeaderGeometry header = readNiftiHeaderGeometry(name);
-        if (header.voxelToWorld) {
-            return {*header.voxelToWorld, true};
-        }
+    if (volume.voxelToWorld) {
+        return {*volume.voxelToWorld, true};
     }
-    return {voxelToWorldOfCode(code, grid), false};
+    return {voxelToWorldOfCode(volume.orientationCode, volume.grid), false};
 }
 
 Matrix4 centredToWorld(const Matrix4& voxelToWorld, const dim& grid)

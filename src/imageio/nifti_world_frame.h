@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/dim.h"
+#include "imageio/input_volume.h"
 #include "linalg/matrix.h"
 
 // World space is scanner RAS millimetres (x to the right, y to anterior, z to superior), as in NIfTI.
@@ -21,8 +22,8 @@ struct VolumeWorldFrame {
     bool fromHeader = false;  // true: a NIfTI sform or qform; false: built from the orientation code
 };
 
-// A NIfTI input's header transform when it has one, else the frame of its orientation code.
-VolumeWorldFrame volumeWorldFrame(const std::string& name, const std::string& code, const dim& grid);
+// The volume's header transform when its file states one, else the frame of its orientation code.
+VolumeWorldFrame volumeWorldFrame(const InputVolume& volume);
 
 // centred mm (the pipeline's frame of the grid) -> world RAS mm: voxelToWorld * (voxel -> centred mm)^-1.
 Matrix4 centredToWorld(const Matrix4& voxelToWorld, const dim& grid);

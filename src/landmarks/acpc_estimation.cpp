@@ -4,10 +4,7 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/run_flags.h"
-#include "imageio/input_volume.h"
 #include "landmarks/detectors.h"
-#include "landmarks/diagnostic_images.h"
 #include "landmarks/model_file.h"
 #include "landmarks/search_regions.h"
 #include "msp/mid_sagittal_plane.h"
@@ -16,8 +13,8 @@
 
 namespace {
 
-constexpr std::array<double, 3> defaultRadii = {50.0, 15.0, 15.0};     // mm: RP, AC, PC
-constexpr std::array<double, 3> largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
+constexpr SearchRadii defaultRadii = {50.0, 15.0, 15.0};     // mm: RP, AC, PC
+constexpr SearchRadii largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
 std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
@@ -48,7 +45,7 @@ void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int 
 
 }  // namespace
 
-void validateSearchRadii(std::array<double, 3>& radii)
+void validateSearchRadii(SearchRadii& radii)
 {
     for (std::size_t landmark = 0; landmark < radii.size(); landmark++) {
         if (!(radii[landmark] > 0.0) || radii[landmark] > largestRadii[landmark]) {
@@ -64,8 +61,7 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
     return first > second ? 0 : 1;
 }
 
-VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
-                            const std::string& orientationCode)
+VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model, SearchRadii radii)
 {
     StageClock clock;
     validateSearchRadii(radii);
@@ -73,23 +69,22 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     const double acRadius = radii[1];
     const double pcRadius = radii[2];
 
-    model_file_hdr header;
-    model_file_tail tail;
-    readModelHeaderAndTail(modelPath, header, tail);
-    const dim hr = hrGrid(header);
-    const dim lr = lrGrid(header);
-    const TemplateOffsets rpTemplate = defineTemplate(header.RPradius, header.RPheight);
-    const TemplateOffsets acTemplate = defineTemplate(header.ACradius, header.ACheight);
-    const TemplateOffsets pcTemplate = defineTemplate(header.PCradius, header.PCheight);
+    const model_file_tail& tail = model.tail;
+    const dim hr = hrGrid(model.header);
+    const dim lr = lrGrid(model.header);
+    const TemplateOffsets& rpTemplate = model.rpOffsets;
+    const TemplateOffsets& acTemplate = model.acOffsets;
+    const TemplateOffsets& pcTemplate = model.pcOffsets;
+    const std::string& volumeName = input.name;
+    const std::vector<short>& volume = input.voxels;
 
     VolumeEstimate estimate;
-    estimate.orientationCode = orientationCode;
+    estimate.orientationCode = input.orientationCode;
     estimate.hrGrid = hr;
-    const std::vector<short> volume = readInputVolume(volumeName, estimate.geometry, 0);
+    estimate.geometry = input.grid;
     const dim& geometry = estimate.geometry;
-    estimate.seconds.reading = clock.lap();
 
-    computeTmsp(orientationCode, volume.data(), geometry, estimate.tmspFound.data());
+    computeTmsp(input.orientationCode, volume.data(), geometry, estimate.tmspFound.data());
     requireFinite(estimate.tmspFound, volumeName);
     estimate.seconds.planeSearch = clock.lap();
 
@@ -110,18 +105,18 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
 
     std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
-    detectRP(candidates[0].rp.data(), candidates[1].rp.data(), modelPath, lrImage.data(), lrMask.data(),
+    detectRP(candidates[0].rp.data(), candidates[1].rp.data(), model, lrImage.data(), lrMask.data(),
              rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
     std::array<std::vector<unsigned char>, 2> pcRegions;
     std::array<std::vector<unsigned char>, 2> acRegions;
     for (std::size_t c = 0; c < candidates.size(); c++) {
         LandmarkCandidate& candidate = candidates[c];
         pcRegions[c] = definePCregion(hr, candidate.rp.data(), tail.PCoffset, pcRadius);
-        candidate.pcScore = detectPC(candidate.pc.data(), modelPath, hrImage.data(), pcRegions[c].data(),
+        candidate.pcScore = detectPC(candidate.pc.data(), model, hrImage.data(), pcRegions[c].data(),
                                      pcTemplate.di.data(), pcTemplate.dj.data(), pcTemplate.dk.data());
         acRegions[c] =
             defineACregion(hr, candidate.rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross, acRadius);
-        candidate.acScore = detectAC(candidate.ac.data(), modelPath, hrImage.data(), acRegions[c].data(),
+        candidate.acScore = detectAC(candidate.ac.data(), model, hrImage.data(), acRegions[c].data(),
                                      acTemplate.di.data(), acTemplate.dj.data(), acTemplate.dk.data());
     }
     estimate.chosen = chooseRPCandidate(candidates);
@@ -143,12 +138,6 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
 
     estimate.seconds.detection = clock.lap();
 
-    if (opt_D) {
-        saveACPCimages(volumeName, acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(), rpDisc.data(),
-                       estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr, geometry, volume.data(),
-                       estimate.tmspLevelled.data());
-    }
-
     estimate.views = diagnosticViews(acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
                                      rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr,
                                      geometry, volume.data(), estimate.tmspLevelled.data());
@@ -160,8 +149,7 @@ VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& mod
     return estimate;
 }
 
-Matrix4 findacpctransform(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
-                          const std::string& orientationCode)
+Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii)
 {
-    return estimateAcpc(radii, modelPath, volumeName, orientationCode).acpc;
+    return estimateAcpc(volume, model, radii).acpc;
 }

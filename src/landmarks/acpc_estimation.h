@@ -4,8 +4,10 @@
 #include <string>
 
 #include "common/dim.h"
+#include "imageio/input_volume.h"
 #include "landmarks/acpc_transform.h"
 #include "landmarks/diagnostic_views.h"
+#include "landmarks/model_file.h"
 #include "landmarks/stage_seconds.h"
 #include "linalg/matrix.h"
 
@@ -19,9 +21,12 @@ struct LandmarkCandidate {
     float acScore = 0.0f;
 };
 
-// What one volume's run found. Every matrix is row-major and maps column vectors (x, y, z, 1).
+// Search radii in mm, in the order RP, AC, PC.
+using SearchRadii = std::array<double, 3>;
+
+// What one volume's estimation found. Every matrix is row-major and maps column vectors (x, y, z, 1).
 struct VolumeEstimate {
-    std::string orientationCode;  // as given for the volume
+    std::string orientationCode;  // the volume's, as the estimation used it
     dim geometry;                 // the volume's grid as read (sizes, voxel sizes in mm)
     dim hrGrid;                   // the model's HR search grid
     Matrix4 tmspFound{};          // volume centred mm -> PIL mm with the mid-sagittal plane at z = 0
@@ -32,25 +37,26 @@ struct VolumeEstimate {
     LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};
-    StageSeconds seconds;   // time spent in each stage of this volume's run
-    DiagnosticViews views;  // the diagnostic slices and their marks, for the QC picture
+    StageSeconds seconds;   // time spent in each stage of this volume's estimation
+    DiagnosticViews views;  // the diagnostic slices and their marks, for the "-D" images and the QC picture
 };
 
 // Replaces, in the caller's array, a radius (mm, order RP, AC, PC) that is not greater than 0 or
 // exceeds its limit (200 for RP, 100 for AC and PC) by its default (50, 15, 15). The limits stay.
-void validateSearchRadii(std::array<double, 3>& radii);
+void validateSearchRadii(SearchRadii& radii);
 
 // Index of the candidate to keep: 0 when its AC + PC score total (summed in double) is strictly
 // greater than candidate 1's, else 1, so that a tie goes to the second candidate.
 int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates);
 
-// The whole estimation for one volume (ANALYZE pair, orientation code as given), with the radii
-// validated in place. Writes the diagnostic images when opt_D is set. Throws Failure (exit 1) for an
-// unreadable volume, a volume without head, candidates that all score 0, an AC and PC that leave the
-// AC-PC line without direction, and any matrix that is not finite.
-VolumeEstimate estimateAcpc(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
-                            const std::string& orientationCode);
+// The whole estimation for one volume read by readInputVolume: the mid-sagittal plane, the RP
+// candidates with the PC and AC searched from each, the levelled plane, the AC-PC transformation,
+// the diagnostic views, and the time of each stage. Radii out of range are replaced as
+// validateSearchRadii does. Pure: it prints nothing, writes nothing and reads no process-wide state,
+// so several estimations may run at once on different threads with one model. Throws Failure
+// (exit 1), naming the volume, for a volume without head, a plane or transformation that is not
+// finite, candidates that all score 0, and an AC and PC that leave the AC-PC line without direction.
+VolumeEstimate estimateAcpc(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);
 
 // The volume's AC-PC transformation (volume centred mm -> AC-PC mm) alone.
-Matrix4 findacpctransform(std::array<double, 3>& radii, const std::string& modelPath, const std::string& volumeName,
-                          const std::string& orientationCode);
+Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);

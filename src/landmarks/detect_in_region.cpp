@@ -10,15 +10,14 @@ namespace {
 
 // The search of detectPC and detectAC on the HR grid. Candidates are the region voxels equal to 1;
 // the winner is the first of the highest positive score in the order i outermost, j, k innermost.
-float detectInRegion(float* point, const std::string& modelPath, Landmark landmark, const short* hrVolume,
+float detectInRegion(float* point, const LandmarkModel& model, Landmark landmark, const short* hrVolume,
                      const unsigned char* region, const short* di, const short* dj, const short* dk)
 {
-    model_file_hdr header;
-    std::vector<float> meanTemplates = loadMeanTemplates(modelPath, landmark, header);
+    const model_file_hdr& header = model.header;
     const dim grid = hrGrid(header);
     const int kmid = (grid.nz - 1) / 2;
     TemplateMatcher matcher = makeTemplateMatcher(hrVolume, grid, di, dj, dk, templateSizeOf(header, landmark),
-                                                  header.nrot, std::move(meanTemplates));
+                                                  header.nrot, meanTemplatesOf(model, landmark));
 
     // The volume is visited in memory order; among equal scores the smaller (i, j, k) is kept, which
     // picks the same winner as the first-wins scan of the candidates in i, j, k order.
@@ -69,14 +68,14 @@ float detectInRegion(float* point, const std::string& modelPath, Landmark landma
 
 }  // namespace
 
-float detectPC(float* PC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,
+float detectPC(float* PC, const LandmarkModel& model, const short* hrVolume, const unsigned char* region,
                const short* di, const short* dj, const short* dk)
 {
-    return detectInRegion(PC, modelPath, Landmark::PC, hrVolume, region, di, dj, dk);
+    return detectInRegion(PC, model, Landmark::PC, hrVolume, region, di, dj, dk);
 }
 
-float detectAC(float* AC, const std::string& modelPath, const short* hrVolume, const unsigned char* region,
+float detectAC(float* AC, const LandmarkModel& model, const short* hrVolume, const unsigned char* region,
                const short* di, const short* dj, const short* dk)
 {
-    return detectInRegion(AC, modelPath, Landmark::AC, hrVolume, region, di, dj, dk);
+    return detectInRegion(AC, model, Landmark::AC, hrVolume, region, di, dj, dk);
 }

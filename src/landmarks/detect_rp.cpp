@@ -34,17 +34,16 @@ std::optional<SlicePosition> firstBest(const std::vector<float>& scores, int nx,
 
 }  // namespace
 
-void detectRP(float* RP1, float* RP2, const std::string& modelPath, const short* lrVolume, const short* lrMask,
+void detectRP(float* RP1, float* RP2, const LandmarkModel& model, const short* lrVolume, const short* lrMask,
               const short* di, const short* dj, const short* dk)
 {
-    model_file_hdr header;
-    std::vector<float> meanTemplates = loadMeanTemplates(modelPath, Landmark::RP, header);
+    const model_file_hdr& header = model.header;
     const dim grid = lrGrid(header);
     const int radius = header.RPradius;
     const int nx = grid.nx;
     const int kmid = (grid.nz - 1) / 2;
     TemplateMatcher matcher =
-        makeTemplateMatcher(lrVolume, grid, di, dj, dk, header.RPsize, header.nrot, std::move(meanTemplates));
+        makeTemplateMatcher(lrVolume, grid, di, dj, dk, header.RPsize, header.nrot, model.rpTemplates);
 
     // Score map of the middle slice, index j*nx + i; positions closer than the radius to an edge, and
     // outside the mask, are no candidates and keep 0.

@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-#include "common/run_flags.h"
 #include "imageio/analyze.h"
 #include "imageio/grid_transforms.h"
 #include "imageio/orientation.h"
 #include "landmarks/acpc_transform.h"
+#include "landmarks/diagnostic_views.h"
 #include "linalg/matrix.h"
 #include "resample/histogram.h"
 #include "resample/reslice.h"
@@ -116,23 +116,36 @@ std::vector<short> axialSlice(const float* ac, const float* pc, const dim& hrGri
     return sliceThrough(volume, volumeGrid, diagnosticSliceGrid(hrGrid), inv4(volumeToAxial.data()));
 }
 
+std::vector<short> markedSagittal(const DiagnosticViews& views)
+{
+    const dim& slice = views.sliceGrid;
+    std::vector<short> image = views.sagittal;
+    const short value = markValue(image);
+    for (const std::array<int, 2>& pixel : {views.sagittalRp, views.sagittalPc, views.sagittalAc}) {
+        drawCross(image.data(), slice.nx, slice.ny, pixel, value);
+    }
+    for (const std::vector<unsigned char>* mask : {&views.acRegion, &views.pcRegion, &views.rpDisc}) {
+        drawOutline(image.data(), slice.nx, slice.ny, mask->data(), value);
+    }
+    return image;
+}
+
+std::vector<short> markedAxial(const DiagnosticViews& views)
+{
+    const dim& slice = views.sliceGrid;
+    std::vector<short> image = views.axial;
+    const short value = markValue(image);
+    for (const std::array<int, 2>& pixel : {views.axialAc, views.axialPc}) {
+        drawCross(image.data(), slice.nx, slice.ny, pixel, value);
+    }
+    return image;
+}
+
 std::vector<short> sagittalImage(const unsigned char* acRegion, const unsigned char* pcRegion,
                                  const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp,
                                  const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp)
 {
-    const dim slice = diagnosticSliceGrid(hrGrid);
-    std::vector<short> image = sagittalSlice(hrGrid, volumeGrid, volume, Tmsp);
-    const short value = markValue(image);
-    for (const float* point : {rp, pc, ac}) {
-        drawCross(image.data(), slice.nx, slice.ny, landmarkPixel(slice, point), value);
-    }
-    // The regions are drawn on their middle slice as the detection used them, before any levelling.
-    const std::size_t middleSlice =
-        static_cast<std::size_t>((hrGrid.nz - 1) / 2) * static_cast<std::size_t>(hrGrid.nx) * hrGrid.ny;
-    for (const unsigned char* mask : {acRegion + middleSlice, pcRegion + middleSlice, rpDisc}) {
-        drawOutline(image.data(), slice.nx, slice.ny, mask, value);
-    }
-    return image;
+    return markedSagittal(diagnosticViews(acRegion, pcRegion, rpDisc, ac, pc, rp, hrGrid, volumeGrid, volume, Tmsp));
 }
 
 std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const float* pc, const dim& sliceGrid)
@@ -148,25 +161,24 @@ std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const flo
 std::vector<short> axialImage(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
                               const short* volume, const float* Tmsp)
 {
+    // Only the axial slice is needed: no regions.
     const dim slice = diagnosticSliceGrid(hrGrid);
-    std::vector<short> image = axialSlice(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
-    const short value = markValue(image);
-    for (const std::array<int, 2>& pixel : axialLandmarkPixels(ac, pc, slice)) {
-        drawCross(image.data(), slice.nx, slice.ny, pixel, value);
-    }
-    return image;
+    DiagnosticViews views;
+    views.sliceGrid = slice;
+    views.axial = axialSlice(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
+    const std::array<std::array<int, 2>, 2> pixels = axialLandmarkPixels(ac, pc, slice);
+    views.axialAc = pixels[0];
+    views.axialPc = pixels[1];
+    return markedAxial(views);
 }
 
-void saveACPCimages(const std::string& volumeName, const unsigned char* acRegion, const unsigned char* pcRegion,
-                    const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp, dim hrGrid,
-                    dim volumeGrid, const short* volume, const float* Tmsp)
+void saveACPCimages(const std::string& volumeName, const DiagnosticViews& views, int verbose)
 {
-    const dim slice = diagnosticSliceGrid(hrGrid);
-    const std::vector<short> sagittal =
-        sagittalImage(acRegion, pcRegion, rpDisc, ac, pc, rp, hrGrid, volumeGrid, volume, Tmsp);
+    const dim& slice = views.sliceGrid;
+    const std::vector<short> sagittal = markedSagittal(views);
     write_analyze_image(volumeName + "_ACPC_sagittal", sagittal.data(), slice.nx, slice.ny, 1, slice.dx, slice.dy,
-                        slice.dz, opt_v);
-    const std::vector<short> axial = axialImage(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
+                        slice.dz, verbose);
+    const std::vector<short> axial = markedAxial(views);
     write_analyze_image(volumeName + "_ACPC_axial", axial.data(), slice.nx, slice.ny, 1, slice.dx, slice.dy, slice.dz,
-                        opt_v);
+                        verbose);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/dim.h"
+#include "landmarks/diagnostic_views.h"
 
 // The pictures that let a user check one volume's detection by eye: a sagittal slice through the
 // levelled mid-sagittal plane (pixel i to posterior, j to inferior) with RP, PC and AC crosses and
@@ -47,8 +48,11 @@ std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const flo
 std::vector<short> axialImage(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
                               const short* volume, const float* Tmsp);
 
-// Writes "<volumeName>_ACPC_sagittal" and then "<volumeName>_ACPC_axial" as ANALYZE pairs, announcing
-// each file when opt_v is set. Changes none of its inputs.
-void saveACPCimages(const std::string& volumeName, const unsigned char* acRegion, const unsigned char* pcRegion,
-                    const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp, dim hrGrid,
-                    dim volumeGrid, const short* volume, const float* Tmsp);
+// The marked pictures drawn on a volume's diagnostic views: the same pixels as sagittalImage and
+// axialImage give for the arguments the views were taken with.
+std::vector<short> markedSagittal(const DiagnosticViews& views);
+std::vector<short> markedAxial(const DiagnosticViews& views);
+
+// Writes "<volumeName>_ACPC_sagittal" and then "<volumeName>_ACPC_axial" as ANALYZE pairs, the marked
+// pictures of the views, announcing each file when verbose.
+void saveACPCimages(const std::string& volumeName, const DiagnosticViews& views, int verbose);

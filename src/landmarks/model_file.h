@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/dim.h"
+#include "landmarks/search_regions.h"
 
 // The landmark model file: little-endian 4-byte fields, a 60-byte header, the pattern data
 // (for each training volume its RP, AC and PC blocks of nrot patterns each) and a 24-byte tail.
@@ -46,15 +47,30 @@ dim lrGrid(const model_file_hdr& header);
 // Template size of a landmark as stored in the header.
 int templateSizeOf(const model_file_hdr& header, Landmark landmark);
 
-// Reads and validates the header, then the tail after three relative seeks over the pattern data.
-// A file that cannot be opened throws Failure("\nI cannot open the model file: <path>.\n\n", 1);
-// an invalid model throws Failure naming the file and the field, exit 1.
-void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, model_file_tail& tail);
+// The model as the estimation uses it, read once per run and shared by every volume's estimation
+// (read-only, so threads may share it): the header and tail, and for each landmark its mean
+// templates (nrot * size floats, template r at r*size, each the double-precision mean over the
+// training volumes stored as float) and its template offsets.
+struct LandmarkModel {
+    std::string path;  // as given, for messages and reports
+    model_file_hdr header;
+    model_file_tail tail;
+    std::vector<float> rpTemplates;
+    std::vector<float> acTemplates;
+    std::vector<float> pcTemplates;
+    TemplateOffsets rpOffsets;
+    TemplateOffsets acOffsets;
+    TemplateOffsets pcOffsets;
+};
 
-// The detectors' reader: the header, then the mean templates of one landmark (nrot * size floats,
-// template r at r*size), each the double-precision mean over the training volumes stored as float.
-// A file that cannot be opened throws Failure("\nCould not open <path>, aborting ...\n\n", 1).
-std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark, model_file_hdr& header);
+// Reads the model file once and validates it before using any value: header, length and tail. A
+// file that cannot be opened throws Failure("\nI cannot open the model file: <path>.\n\n", 1); an
+// invalid model throws Failure naming the file and the field, exit 1.
+LandmarkModel readLandmarkModel(const std::string& path);
+
+// The mean templates and the template offsets of one landmark of a model.
+const std::vector<float>& meanTemplatesOf(const LandmarkModel& model, Landmark landmark);
+const TemplateOffsets& templateOffsetsOf(const LandmarkModel& model, Landmark landmark);
 
 // Every stored pattern of the three landmarks, each ordered training volume, rotation step, offset.
 struct ModelPatterns {

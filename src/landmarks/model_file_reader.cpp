@@ -64,41 +64,14 @@ std::int64_t blockBytes(const model_file_hdr& header, Landmark landmark)
     return std::int64_t{4} * header.nrot * templateSizeOf(header, landmark);
 }
 
-}  // namespace
-
-void readModelHeaderAndTail(const std::string& path, model_file_hdr& header, model_file_tail& tail)
+// The mean templates of one landmark (nrot * size floats, template r at r*size), each the
+// double-precision mean over the training volumes stored as float, read from an open model whose
+// header is validated; the stream may be anywhere. Summing each training volume's block as it is read gives the same
+// double sums, in the same order, as storing every pattern first.
+std::vector<float> readMeanTemplates(std::ifstream& stream, const std::string& path, const model_file_hdr& header,
+                                     Landmark landmark)
 {
-    std::ifstream stream;
-    if (isRegularFile(path)) {
-        stream.open(path, std::ios::binary);
-    }
-    if (!stream.is_open()) {
-        throw Failure("\nI cannot open the model file: " + path + ".\n\n", exitFailure);
-    }
-    header = readValidHeader(stream, path);
-    // The pattern data are passed landmark type by landmark type: their three lengths add up to the
-    // length of the interleaved blocks.
-    for (const Landmark landmark : {Landmark::RP, Landmark::AC, Landmark::PC}) {
-        stream.seekg(blockBytes(header, landmark) * header.ntrain, std::ios::cur);
-    }
-    tail = readValidTail(stream, path);
-}
-
-std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark, model_file_hdr& header)
-{
-    std::ifstream stream;
-    if (isRegularFile(path)) {
-        stream.open(path, std::ios::binary);
-    }
-    if (!stream.is_open()) {
-        throw Failure("\nCould not open " + path + ", aborting ...\n\n", exitFailure);
-    }
-    header = readValidHeader(stream, path);
-    // The tail is checked too, so that a model is refused the same way by every reader.
-    stream.seekg(modelHeaderBytes + modelPatternBytes(header), std::ios::beg);
-    readValidTail(stream, path);
     stream.seekg(modelHeaderBytes, std::ios::beg);
-
     std::int64_t bytesBefore = 0;
     std::int64_t bytesAfter = 0;
     for (const Landmark other : {Landmark::RP, Landmark::AC, Landmark::PC}) {
@@ -111,8 +84,6 @@ std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark,
     const std::size_t count =
         static_cast<std::size_t>(header.nrot) * static_cast<std::size_t>(templateSizeOf(header, landmark));
     std::vector<unsigned char> block(4 * count);
-    // Summing each training volume's block as it is read gives the same double sums, in the same
-    // order, as storing every pattern first.
     std::vector<double> sums(count, 0.0);
     for (int t = 0; t < header.ntrain; t++) {
         stream.seekg(bytesBefore, std::ios::cur);
@@ -131,4 +102,53 @@ std::vector<float> loadMeanTemplates(const std::string& path, Landmark landmark,
         means[index] = static_cast<float>(sums[index] / header.ntrain);
     }
     return means;
+}
+
+}  // namespace
+
+LandmarkModel readLandmarkModel(const std::string& path)
+{
+    std::ifstream stream;
+    if (isRegularFile(path)) {
+        stream.open(path, std::ios::binary);
+    }
+    if (!stream.is_open()) {
+        throw Failure("\nI cannot open the model file: " + path + ".\n\n", exitFailure);
+    }
+    LandmarkModel model;
+    model.path = path;
+    model.header = readValidHeader(stream, path);
+    stream.seekg(modelHeaderBytes + modelPatternBytes(model.header), std::ios::beg);
+    model.tail = readValidTail(stream, path);
+    model.rpTemplates = readMeanTemplates(stream, path, model.header, Landmark::RP);
+    model.acTemplates = readMeanTemplates(stream, path, model.header, Landmark::AC);
+    model.pcTemplates = readMeanTemplates(stream, path, model.header, Landmark::PC);
+    model.rpOffsets = defineTemplate(model.header.RPradius, model.header.RPheight);
+    model.acOffsets = defineTemplate(model.header.ACradius, model.header.ACheight);
+    model.pcOffsets = defineTemplate(model.header.PCradius, model.header.PCheight);
+    return model;
+}
+
+const std::vector<float>& meanTemplatesOf(const LandmarkModel& model, Landmark landmark)
+{
+    switch (landmark) {
+    case Landmark::RP:
+        return model.rpTemplates;
+    case Landmark::AC:
+        return model.acTemplates;
+    default:
+        return model.pcTemplates;
+    }
+}
+
+const TemplateOffsets& templateOffsetsOf(const LandmarkModel& model, Landmark landmark)
+{
+    switch (landmark) {
+    case Landmark::RP:
+        return model.rpOffsets;
+    case Landmark::AC:
+        return model.acOffsets;
+    default:
+        return model.pcOffsets;
+    }
 }

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/deferred_output.h"
 
 Matrix4 identity4()
 {
@@ -24,7 +23,7 @@ Matrix4 translation4(float tx, float ty, float tz)
 void multi(const float* A, int ra, int ca, const float* B, int rb, int cb, float* P)
 {
     if (ca != rb) {
-        printOut("Warning: incompatible matrix dimensions\n");
+        std::printf("Warning: incompatible matrix dimensions\n");
         return;
     }
     // The product goes to a temporary first, so P may alias A or B: every entry is computed from the

@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "common/deferred_output.h"
 #include "resample/resize.h"
 
 std::vector<float> gaussian_kernel(float sd, int& L, int verbose)
 {
     const double pi = 4.0 * std::atan(1.0);
-    if (verbose == 1) printOut("\nsd=%f", sd);
+    if (verbose == 1) std::printf("\nsd=%f", sd);
 
     std::vector<float> h;
     if (sd <= 0.0f) {
@@ -30,8 +29,8 @@ std::vector<float> gaussian_kernel(float sd, int& L, int verbose)
     }
 
     if (verbose == 1) {
-        printOut("\nKernel values:\n");
-        for (int i = 0; i < L; i++) printOut("h[%d]=%f\n", i, h[i]);
+        std::printf("\nKernel values:\n");
+        for (int i = 0; i < L; i++) std::printf("h[%d]=%f\n", i, h[i]);
     }
     return h;
 }

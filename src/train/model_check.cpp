@@ -41,9 +41,10 @@ double median(std::vector<double> values)
 std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries, const std::string& modelPath)
 {
     std::vector<LandmarkCheck> checks;
+    const LandmarkModel model = readLandmarkModel(modelPath);
     for (const TrainingEntry& entry : entries) {
-        std::array<double, 3> radii = {50.0, 15.0, 15.0};
-        const VolumeEstimate estimate = estimateAcpc(radii, modelPath, entry.volumePath, entry.orientationCode);
+        const VolumeEstimate estimate = estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model,
+                                                     SearchRadii{50.0, 15.0, 15.0});
         const Point3 ac = voxelToCentredMm(entry.ac, estimate.geometry);
         const Point3 pc = voxelToCentredMm(entry.pc, estimate.geometry);
         const Point3 foundAc = foundInVolume(estimate, estimate.ac);

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/run_flags.h"
 #include "front/command_line.h"
 
 namespace {
@@ -37,18 +36,8 @@ struct Outcome {
 
 class CommandLine : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        opt_v = 0;
-        opt_D = 0;
-        setenv("VELHOME", "/opt/models", 1);
-    }
-    void TearDown() override
-    {
-        opt_v = 0;
-        opt_D = 0;
-        unsetenv("VELHOME");
-    }
+    void SetUp() override { setenv("VELHOME", "/opt/models", 1); }
+    void TearDown() override { unsetenv("VELHOME"); }
 
     static Outcome read(const std::vector<std::string>& words)
     {
@@ -155,7 +144,6 @@ TEST_F(CommandLine, VerboseOnlyPrintsBannerThenMissingTarget)
     const Outcome outcome = read({"-v"});
     EXPECT_EQ(outcome.printed, "\n----------------------tessaloid----------------------\n" + missingTarget);
     EXPECT_EQ(outcome.status, exitUsage);
-    EXPECT_EQ(opt_v, 1);
 }
 
 TEST_F(CommandLine, BareFileNameIsPassedOver)
@@ -179,7 +167,8 @@ TEST_F(CommandLine, VerboseAcceptedCommandLinePrintsEverySetting)
               "Output file: out.mrx\n"
               "Target volume orientation: PIL\n"
               "Subject volume orientation: RAS\n");
-    EXPECT_EQ(opt_D, 0);
+    EXPECT_EQ(outcome.settings.verbose, 1);
+    EXPECT_FALSE(outcome.settings.diagnosticImages);
 }
 
 TEST_F(CommandLine, QuietAcceptedCommandLinePrintsNothingAndFillsSettings)
@@ -189,8 +178,8 @@ TEST_F(CommandLine, QuietAcceptedCommandLinePrintsNothingAndFillsSettings)
     const Outcome outcome = read(words);
     EXPECT_EQ(outcome.status, -1);
     EXPECT_EQ(outcome.printed, "");
-    EXPECT_EQ(opt_v, 0);
-    EXPECT_EQ(opt_D, 1);
+    EXPECT_EQ(outcome.settings.verbose, 0);
+    EXPECT_TRUE(outcome.settings.diagnosticImages);
     EXPECT_EQ(outcome.settings.target, "t.hdr");
     EXPECT_EQ(outcome.settings.subject, "s.hdr");
     EXPECT_EQ(outcome.settings.output, "out.mrx");
@@ -256,7 +245,7 @@ TEST_F(CommandLine, ArgumentIsNextWordEvenWhenItLooksLikeAnOption)
     const Outcome accepted = read(words);
     EXPECT_EQ(accepted.status, -1);
     EXPECT_EQ(accepted.settings.output, "-v");
-    EXPECT_EQ(opt_v, 0);
+    EXPECT_EQ(accepted.settings.verbose, 0);
 }
 
 TEST_F(CommandLine, RepeatedOptionOverwrites)

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "common/run_flags.h"
 #include "front/command_line.h"
 #include "imageio/analyze.h"
 #include "imageio/nifti_writer.h"
@@ -29,13 +28,8 @@ protected:
         writeNiftiVolume(path("psr.nii.gz"), voxels, grid, psr, niftiWorldScanner, 1.0, 0);
         writeNiftiVolume(path("bare.nii"), voxels, grid, psr, 0, 1.0, 0);  // neither sform nor qform
         write_analyze_image(path("old"), voxels.data(), 3, 2, 2, 1.0f, 1.0f, 1.0f, 0);
-        opt_v = 0;
     }
-    void TearDown() override
-    {
-        std::filesystem::remove_all(folder_);
-        opt_v = 0;
-    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
     std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
     // The settings, or the Failure's text and status, and what was printed.

@@ -16,11 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t headerPart = std::min(size, headerBytes);
     writeFuzzFile("volume.hdr", data, headerPart);
     const std::string stem = writeFuzzFile("volume.img", data + headerPart, size - headerPart);
-    dim geometry;
     try {
-        // Verbose, so that the printing of whatever the header holds is exercised too.
-        const std::vector<short> voxels = readInputVolume(stem.substr(0, stem.size() - 4), geometry, 1);
-        if (voxels.size() != voxelCount(geometry)) {
+        const InputVolume volume = readInputVolume(stem.substr(0, stem.size() - 4), "RAS");
+        if (volume.voxels.size() != voxelCount(volume.grid)) {
             __builtin_trap();  // the reader must hand back exactly the voxels its geometry announces
         }
     } catch (const Failure&) {

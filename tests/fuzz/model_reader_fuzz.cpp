@@ -1,7 +1,6 @@
-// Fuzzes the landmark model readers as the pipeline uses them: the header and tail, the template
-// shapes built from the header, and the mean templates of each landmark. A refusal (Failure) is the
+// Fuzzes the landmark model reader as the pipeline uses it: the header and tail, the template shapes
+// built from the header, and the mean templates of each landmark. A refusal (Failure) is the
 // expected end of a bad model; anything else escaping is a defect.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -15,22 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     silenceStandardOutput();
     const std::string path = writeFuzzFile("model.mdl", data, size);
     try {
-        model_file_hdr header;
-        model_file_tail tail;
-        readModelHeaderAndTail(path, header, tail);
-        // The pipeline fills lists of the stored sizes from the shapes: they must agree.
-        for (const auto& [radius, height, size] : {std::array{header.RPradius, header.RPheight, header.RPsize},
-                                                   std::array{header.ACradius, header.ACheight, header.ACsize},
-                                                   std::array{header.PCradius, header.PCheight, header.PCsize}}) {
-            if (defineTemplate(radius, height).di.size() != static_cast<std::size_t>(size)) {
-                __builtin_trap();
-            }
-        }
+        const LandmarkModel model = readLandmarkModel(path);
+        // The pipeline fills lists of the stored sizes from the shapes, and reads nrot templates of
+        // each stored size: they must agree.
         for (const Landmark landmark : {Landmark::RP, Landmark::AC, Landmark::PC}) {
-            model_file_hdr detectorHeader;
-            const std::vector<float> means = loadMeanTemplates(path, landmark, detectorHeader);
-            if (means.size() != static_cast<std::size_t>(detectorHeader.nrot) *
-                                    static_cast<std::size_t>(templateSizeOf(detectorHeader, landmark))) {
+            const std::size_t size = static_cast<std::size_t>(templateSizeOf(model.header, landmark));
+            if (templateOffsetsOf(model, landmark).di.size() != size ||
+                meanTemplatesOf(model, landmark).size() != static_cast<std::size_t>(model.header.nrot) * size) {
                 __builtin_trap();
             }
         }

@@ -18,9 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const Failure&) {
     }
     try {
-        dim geometry;
-        const std::vector<short> voxels = readInputVolume(path, geometry, 1);
-        if (voxels.size() != voxelCount(geometry)) {
+        const InputVolume volume = readInputVolume(path, "RAS");
+        if (volume.voxels.size() != voxelCount(volume.grid)) {
             __builtin_trap();  // the reader must hand back exactly the voxels its geometry announces
         }
     } catch (const Failure&) {

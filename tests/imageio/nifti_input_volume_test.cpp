@@ -23,17 +23,19 @@ TEST(ReadInputVolume, ReadsANiftiFileAsTheRunNeedsIt)
     fixture.dz = 3.0f;
     fixture.values = {0, 0.5, 1, 0.25, 0, 0, 0, 0, 0, 0, 0, -1};
     writeNiftiFixture(folder.path("float.nii.gz"), fixture);
-    dim geometry;
-    geometry.nt = 7;  // the caller's, left as it was
-    const std::vector<short> voxels = readInputVolume(folder.path("float.nii.gz"), geometry, 0);
-    EXPECT_EQ(voxels, (std::vector<short>{0, 16384, 32767, 8192, 0, 0, 0, 0, 0, 0, 0, -32767}));
+    const InputVolume volume = readInputVolume(folder.path("float.nii.gz"), "LPI");
+    EXPECT_EQ(volume.voxels, (std::vector<short>{0, 16384, 32767, 8192, 0, 0, 0, 0, 0, 0, 0, -32767}));
+    const dim& geometry = volume.grid;
     EXPECT_EQ(geometry.nx, 3);
     EXPECT_EQ(geometry.ny, 2);
     EXPECT_EQ(geometry.nz, 2);
-    EXPECT_EQ(geometry.nt, 7);
+    EXPECT_EQ(geometry.nt, 1);
     EXPECT_FLOAT_EQ(geometry.dx, 0.5f);
     EXPECT_FLOAT_EQ(geometry.dy, 2.0f);
     EXPECT_FLOAT_EQ(geometry.dz, 3.0f);
+    EXPECT_TRUE(volume.isNifti);
+    EXPECT_EQ(volume.orientationCode, "LPI");
+    EXPECT_DOUBLE_EQ(volume.intensityScale, 32767.0);
 }
 
 TEST(ReadInputVolume, ScalesAnAnalyzeFloatVolumeByTheNiftiRule)
@@ -42,8 +44,7 @@ TEST(ReadInputVolume, ScalesAnAnalyzeFloatVolumeByTheNiftiRule)
     const std::vector<float> values = {0.0f, 0.5f, -1.0f, 0.75f};
     writeFileBytes(folder.path("f.hdr"), headerBytes({4, 1, 1, 1.0f, 1.0f, 1.0f, 16}, false));
     writeFileBytes(folder.path("f.img"), imageBytes(values, false));
-    dim geometry;
-    EXPECT_EQ(readInputVolume(folder.path("f"), geometry, 0), (std::vector<short>{0, 16384, -32767, 24575}));
+    EXPECT_EQ(readInputVolume(folder.path("f"), "RAS").voxels, (std::vector<short>{0, 16384, -32767, 24575}));
 }
 
 }  // namespace

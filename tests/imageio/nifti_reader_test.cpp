@@ -93,7 +93,9 @@ TEST(ReadNiftiVolume, TakesTheFirstOfSeveralVolumesWithAWarning)
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(volume.voxels, (std::vector<short>{1, 2, 3, 4}));
     EXPECT_EQ(volume.header.geometry.nt, 3);
-    EXPECT_EQ(printed, "\nWarning: " + path + " holds 3 volumes; only the first is used.\n");
+    // The warning is the caller's to print, when its turn comes.
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(volume.warnings, "\nWarning: " + path + " holds 3 volumes; only the first is used.\n");
 }
 
 TEST(ReadNiftiVolume, GeometryTakesVoxelSizesAsLengths)

@@ -72,19 +72,18 @@ TEST(CentredToWorld, AgreesWithTheVoxelMatrixAtEveryCorner)
 TEST(VolumeWorldFrame, TheHeaderWhenItHasOneElseTheCode)
 {
     ScratchFolder folder;
-    const dim grid{3, 2, 2, 1, 1.0f, 1.0f, 1.0f, 0.0f};
-    NiftiFixture fixture;
+    NiftiFixture fixture;  // a 3 x 2 x 2 grid of 1 mm voxels
     fixture.values.assign(12, 1.0);
     fixture.qformCode = 1;
     fixture.qform = turnedAboutZ(10.0f, 1, 1, 1, 3, 4, 5);
     writeNiftiFixture(folder.path("q.nii"), fixture);
-    const VolumeWorldFrame fromHeader = volumeWorldFrame(folder.path("q.nii"), "LPI", grid);
+    const VolumeWorldFrame fromHeader = volumeWorldFrame(readInputVolume(folder.path("q.nii"), "LPI"));
     EXPECT_TRUE(fromHeader.fromHeader);
     expectPoint(mapPoint(fromHeader.voxelToWorld, {0, 0, 0, 1}), {3, 4, 5, 1});
 
     fixture.qformCode = 0;
     writeNiftiFixture(folder.path("bare.nii"), fixture);
-    const VolumeWorldFrame fromCode = volumeWorldFrame(folder.path("bare.nii"), "LPI", grid);
+    const VolumeWorldFrame fromCode = volumeWorldFrame(readInputVolume(folder.path("bare.nii"), "LPI"));
     EXPECT_FALSE(fromCode.fromHeader);
     expectPoint(mapPoint(fromCode.voxelToWorld, {0, 0, 0, 1}), {1, 0.5f, 0.5f, 1});
 }

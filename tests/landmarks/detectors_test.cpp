@@ -174,8 +174,8 @@ TEST(DetectPC, FindsThePlantedPatternAtItsVoxelWithScoreOne)
         "planted.mdl", 2, {}, {},
         {unitPattern(noiseVolume(grid, 99), grid, 3, 12, 2, offsets), unitPattern(volume, grid, 9, 6, 3, offsets)});
     float PC[4] = {};
-    const float score = detectPC(PC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
-                                 offsets.dk.data());
+    const float score = detectPC(PC, readLandmarkModel(path), volume.data(), wholeRegion().data(), offsets.di.data(),
+                                 offsets.dj.data(), offsets.dk.data());
     EXPECT_NEAR(score, 1.0f, 1e-6);
     expectPoint(PC, pointOf(grid, 9, 6, 3));
     EXPECT_EQ(PC[0], 2.25f);
@@ -197,10 +197,10 @@ TEST(DetectACandPC, EachReadsItsOwnBlockOfTheModel)
     const std::vector<unsigned char> region = wholeRegion();
     float AC[4] = {};
     float PC[4] = {};
-    const float acScore =
-        detectAC(AC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
-    const float pcScore =
-        detectPC(PC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+    const float acScore = detectAC(AC, readLandmarkModel(path), volume.data(), region.data(), offsets.di.data(),
+                                   offsets.dj.data(), offsets.dk.data());
+    const float pcScore = detectPC(PC, readLandmarkModel(path), volume.data(), region.data(), offsets.di.data(),
+                                   offsets.dj.data(), offsets.dk.data());
     EXPECT_NEAR(acScore, 1.0f, 1e-6);
     EXPECT_NEAR(pcScore, 1.0f, 1e-6);
     expectPoint(AC, pointOf(grid, 5, 10, 3));
@@ -227,7 +227,7 @@ TEST(DetectPC, EqualScoresGoToTheFirstCandidateInIJKOrder)
         const std::string path =
             writeDetectorModel("ties.mdl", 1, {}, {}, {unitPattern(source, grid, 8, 8, 3, offsets)});
         float PC[4] = {};
-        detectPC(PC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
+        detectPC(PC, readLandmarkModel(path), volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
                  offsets.dk.data());
         expectPoint(PC, pointOf(grid, static_cast<float>(row.winner[0]), static_cast<float>(row.winner[1]),
                                 static_cast<float>(row.winner[2])));
@@ -249,8 +249,8 @@ TEST(DetectAC, AmongThreeEqualScoresTheSmallestIJKWins)
     const std::string path =
         writeDetectorModel("three_ties.mdl", 1, {}, {unitPattern(source, grid, 8, 8, 3, offsets)}, {});
     float AC[4] = {};
-    const float score = detectAC(AC, path, volume.data(), wholeRegion().data(), offsets.di.data(), offsets.dj.data(),
-                                 offsets.dk.data());
+    const float score = detectAC(AC, readLandmarkModel(path), volume.data(), wholeRegion().data(), offsets.di.data(),
+                                 offsets.dj.data(), offsets.dk.data());
     EXPECT_NEAR(score, 1.0f, 1e-6);
     expectPoint(AC, pointOf(grid, 4, 12, 2));
 }
@@ -267,8 +267,8 @@ TEST(DetectPC, OnlyRegionVoxelsEqualToOneAreCandidates)
         std::vector<unsigned char> region = wholeRegion();
         region[voxelIndex(grid, 7, 9, 3)] = value;
         float PC[4] = {};
-        const float score =
-            detectPC(PC, path, volume.data(), region.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+        const float score = detectPC(PC, readLandmarkModel(path), volume.data(), region.data(), offsets.di.data(),
+                                     offsets.dj.data(), offsets.dk.data());
         EXPECT_GT(score, 0.0f);
         EXPECT_LT(score, 0.99f);
         EXPECT_FALSE(PC[0] == pointOf(grid, 7, 9, 3)[0] && PC[1] == pointOf(grid, 7, 9, 3)[1] && PC[2] == 0.0f);
@@ -308,8 +308,8 @@ TEST(DetectAC, WithoutAPositiveScoreReportsZeroAtTheCentreOfTheRegion)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         float AC[4] = {};
-        const float score = detectAC(AC, path, row.volume->data(), row.region->data(), offsets.di.data(),
-                                     offsets.dj.data(), offsets.dk.data());
+        const float score = detectAC(AC, readLandmarkModel(path), row.volume->data(), row.region->data(),
+                                     offsets.di.data(), offsets.dj.data(), offsets.dk.data());
         EXPECT_EQ(score, 0.0f);
         expectPoint(AC, pointOf(grid, row.i, row.j, 3));
     }
@@ -379,8 +379,8 @@ TEST(DetectRP, SecondCandidateLiesOutsideTheAsymmetricSuppressionSquare)
         const std::vector<short> mask = maskAt(grid, {{11, 11}, {qi, qj}});
         float RP1[4] = {};
         float RP2[4] = {};
-        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(), search.offsets.dj.data(),
-                 search.offsets.dk.data());
+        detectRP(RP1, RP2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
+                 search.offsets.dj.data(), search.offsets.dk.data());
         expectPoint(RP1, pointOf(grid, 11, 11, 3));
         if (row.suppressed) {
             expectPoint(RP2, pointOf(grid, 11, 11, 3));
@@ -408,8 +408,8 @@ TEST(DetectRP, EqualScoresGoToSmallerIThenSmallerJ)
         const std::vector<short> mask = maskAt(grid, {row.a, row.b});
         float RP1[4] = {};
         float RP2[4] = {};
-        detectRP(RP1, RP2, search.path, volume.data(), mask.data(), search.offsets.di.data(), search.offsets.dj.data(),
-                 search.offsets.dk.data());
+        detectRP(RP1, RP2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
+                 search.offsets.dj.data(), search.offsets.dk.data());
         const std::array<int, 2> second = row.first == row.a ? row.b : row.a;
         expectPoint(RP1, pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
         expectPoint(RP2, pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
@@ -445,8 +445,8 @@ TEST(DetectRP, PositionsCloserThanTheRadiusToAnEdgeAreNoCandidates)
         float RP1[4] = {};
         float RP2[4] = {};
         const auto detect = [&] {
-            detectRP(RP1, RP2, path, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(),
-                     offsets.dk.data());
+            detectRP(RP1, RP2, readLandmarkModel(path), volume.data(), mask.data(), offsets.di.data(),
+                     offsets.dj.data(), offsets.dk.data());
         };
         if (row.candidate) {
             detect();
@@ -484,8 +484,8 @@ TEST(DetectRP, NoPositiveCandidateIsAFailure)
         float RP1[4] = {};
         float RP2[4] = {};
         try {
-            detectRP(RP1, RP2, search.path, row.volume->data(), row.mask.data(), search.offsets.di.data(),
-                     search.offsets.dj.data(), search.offsets.dk.data());
+            detectRP(RP1, RP2, readLandmarkModel(search.path), row.volume->data(), row.mask.data(),
+                     search.offsets.di.data(), search.offsets.dj.data(), search.offsets.dk.data());
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(),

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "../support/scratch_folder.h"
-#include "common/run_flags.h"
 #include "imageio/analyze.h"
 #include "landmarks/diagnostic_images.h"
 #include "linalg/matrix.h"
@@ -258,12 +257,12 @@ TEST(SaveACPCimages, WritesTheSagittalThenTheAxialPairOnTheHrSliceGrid)
     const Matrix4 Tmsp = identity4();
     const std::string name = folder.path("brain.hdr");
 
-    opt_v = 1;
     testing::internal::CaptureStdout();
-    saveACPCimages(name, region.data(), region.data(), disc.data(), ac.data(), pc.data(), rp.data(), hr, volume.grid,
-                   volume.voxels.data(), Tmsp.data());
+    saveACPCimages(name,
+                   diagnosticViews(region.data(), region.data(), disc.data(), ac.data(), pc.data(), rp.data(), hr,
+                                   volume.grid, volume.voxels.data(), Tmsp.data()),
+                   1);
     const std::string printed = testing::internal::GetCapturedStdout();
-    opt_v = 0;
     EXPECT_EQ(printed, "\nWriting " + name + "_ACPC_sagittal.img ...\n\nWriting " + name + "_ACPC_axial.img ...\n");
     EXPECT_EQ(folder.entries(),
               (std::vector<std::string>{"brain.hdr_ACPC_axial.hdr", "brain.hdr_ACPC_axial.img",

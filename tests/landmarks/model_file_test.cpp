@@ -123,11 +123,24 @@ TEST(ModelFileReader, ReadsBackWhatTheWriterWroteFieldForField)
 {
     const std::string path = temporaryModelPath("example.mdl");
     writeModelFile(path, exampleHeader(), numberedPatterns(exampleHeader()), exampleTail());
-    model_file_hdr header;
-    model_file_tail tail;
-    readModelHeaderAndTail(path, header, tail);
-    expectHeadersEqual(header, exampleHeader());
-    expectTailsEqual(tail, exampleTail());
+    const LandmarkModel model = readLandmarkModel(path);
+    EXPECT_EQ(model.path, path);
+    expectHeadersEqual(model.header, exampleHeader());
+    expectTailsEqual(model.tail, exampleTail());
+    // The template offsets are the shapes the example's header names (radius, height).
+    const struct {
+        Landmark landmark;
+        int radius;
+        int height;
+    } shapes[] = {{Landmark::RP, 1, 1}, {Landmark::AC, 0, 7}, {Landmark::PC, 0, 9}};
+    for (const auto& shape : shapes) {
+        SCOPED_TRACE(shape.height);
+        const TemplateOffsets& offsets = templateOffsetsOf(model, shape.landmark);
+        const TemplateOffsets expected = defineTemplate(shape.radius, shape.height);
+        EXPECT_EQ(offsets.di, expected.di);
+        EXPECT_EQ(offsets.dj, expected.dj);
+        EXPECT_EQ(offsets.dk, expected.dk);
+    }
 }
 
 TEST(ModelFileReader, MeanTemplatesAverageEachLandmarksOwnBlocks)
@@ -141,11 +154,10 @@ TEST(ModelFileReader, MeanTemplatesAverageEachLandmarksOwnBlocks)
         int code;
         int size;
     } rows[] = {{Landmark::RP, 1, 5}, {Landmark::AC, 2, 7}, {Landmark::PC, 3, 9}};
+    const LandmarkModel model = readLandmarkModel(path);
     for (const auto& row : rows) {
         SCOPED_TRACE(row.code);
-        model_file_hdr header;
-        const std::vector<float> means = loadMeanTemplates(path, row.landmark, header);
-        expectHeadersEqual(header, exampleHeader());
+        const std::vector<float>& means = meanTemplatesOf(model, row.landmark);
         ASSERT_EQ(means.size(), static_cast<std::size_t>(3 * row.size));
         for (int r = 0; r < 3; r++) {
             for (int m = 0; m < row.size; m++) {
@@ -163,10 +175,10 @@ TEST(ModelFileReader, SingleTrainingVolumeMeansAreTheStoredPatterns)
     patterns.ac[3] = 0.1f;  // not a whole number: the quotient by 1 keeps it exactly
     const std::string path = temporaryModelPath("single.mdl");
     writeModelFile(path, written, patterns, exampleTail());
-    model_file_hdr header;
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::RP, header), patterns.rp);
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::AC, header), patterns.ac);
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::PC, header), patterns.pc);
+    const LandmarkModel model = readLandmarkModel(path);
+    EXPECT_EQ(model.rpTemplates, patterns.rp);
+    EXPECT_EQ(model.acTemplates, patterns.ac);
+    EXPECT_EQ(model.pcTemplates, patterns.pc);
 }
 
 TEST(ModelFileReader, MeanTemplatesAreSummedInDoublePrecision)
@@ -176,10 +188,10 @@ TEST(ModelFileReader, MeanTemplatesAreSummedInDoublePrecision)
     const ModelPatterns patterns{{16777216.0f, 1.0f, 1.0f}, {1.0f, 2.0f, 2.0f}, {0.0f, 0.0f, 1.0f}};
     const std::string path = temporaryModelPath("double.mdl");
     writeModelFile(path, written, patterns, exampleTail());
-    model_file_hdr header;
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::RP, header), std::vector<float>{5592406.0f});
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::AC, header), std::vector<float>{static_cast<float>(5.0 / 3.0)});
-    EXPECT_EQ(loadMeanTemplates(path, Landmark::PC, header), std::vector<float>{static_cast<float>(1.0 / 3.0)});
+    const LandmarkModel model = readLandmarkModel(path);
+    EXPECT_EQ(model.rpTemplates, std::vector<float>{5592406.0f});
+    EXPECT_EQ(model.acTemplates, std::vector<float>{static_cast<float>(5.0 / 3.0)});
+    EXPECT_EQ(model.pcTemplates, std::vector<float>{static_cast<float>(1.0 / 3.0)});
 }
 
 TEST(ModelFileReader, BytesAfterTheTailChangeNothing)
@@ -189,23 +201,15 @@ TEST(ModelFileReader, BytesAfterTheTailChangeNothing)
         assembleModelBytes(exampleHeader(), numberedPatterns(exampleHeader()), exampleTail());
     bytes.insert(bytes.end(), {0xff, 0xff, 0xff, 0x7f, 1, 2, 3});
     writeBytes(path, bytes);
-    model_file_hdr header;
-    model_file_tail tail;
-    readModelHeaderAndTail(path, header, tail);
-    expectTailsEqual(tail, exampleTail());
-    const std::vector<float> means = loadMeanTemplates(path, Landmark::PC, header);
-    EXPECT_EQ(means.back(), 30708.0f);  // PC, mean over t, rotation 2, offset 8
+    const LandmarkModel model = readLandmarkModel(path);
+    expectTailsEqual(model.tail, exampleTail());
+    EXPECT_EQ(model.pcTemplates.back(), 30708.0f);  // PC, mean over t, rotation 2, offset 8
 }
 
-TEST(ModelFileReader, UnopenableFileGivesEachReadersMessage)
+TEST(ModelFileReader, UnopenableFileIsNamed)
 {
     const std::string path = temporaryModelPath("missing.mdl");
-    model_file_hdr header;
-    model_file_tail tail;
-    expectRefused([&] { readModelHeaderAndTail(path, header, tail); },
-                  "\nI cannot open the model file: " + path + ".\n\n");
-    expectRefused([&] { loadMeanTemplates(path, Landmark::AC, header); },
-                  "\nCould not open " + path + ", aborting ...\n\n");
+    expectRefused([&] { readLandmarkModel(path); }, "\nI cannot open the model file: " + path + ".\n\n");
 }
 
 TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
@@ -295,10 +299,7 @@ TEST(ModelFileReader, RefusesInvalidModelsNamingTheFileAndTheField)
         const std::string path = temporaryModelPath("invalid.mdl");
         writeBytes(path, bytes);
         const std::string message = "\nInvalid model file " + path + ": " + row.reason + ".\n\n";
-        model_file_hdr readHeader;
-        model_file_tail readTail;
-        expectRefused([&] { readModelHeaderAndTail(path, readHeader, readTail); }, message);
-        expectRefused([&] { loadMeanTemplates(path, Landmark::PC, readHeader); }, message);
+        expectRefused([&] { readLandmarkModel(path); }, message);
     }
 }
 

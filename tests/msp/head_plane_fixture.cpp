@@ -17,10 +17,9 @@ MeasuredPlane planeOfTmsp(const Matrix4& Tmsp)
 
 MeasuredPlane planeOfHead(const std::string& stem, const std::string& code)
 {
-    dim geometry;
-    const std::vector<short> volume = readInputVolume(stem, geometry, 0);
+    const InputVolume volume = readInputVolume(stem, code);
     Matrix4 Tmsp{};
-    computeTmsp(code, volume.data(), geometry, Tmsp.data());
+    computeTmsp(code, volume.voxels.data(), volume.grid, Tmsp.data());
     return planeOfTmsp(Tmsp);
 }
 
