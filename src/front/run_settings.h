@@ -4,9 +4,10 @@
 #include <string>
 
 #include "front/nifti_output_options.h"
+#include "landmarks/acpc_estimation.h"
 
 // What the command line hands to the run: file names as given, orientation codes as given, and the
-// search radii in millimetres in the order RP, AC, PC (validated in place by the per-volume pipeline).
+// search radii in millimetres in the order RP, AC, PC (validated by the run before the estimations).
 struct RunSettings {
     std::string target;
     std::string subject;
@@ -14,7 +15,7 @@ struct RunSettings {
     std::string output;
     std::string targetOrientation;
     std::string subjectOrientation;
-    std::array<double, 3> radii = {50.0, 15.0, 15.0};
+    SearchRadii radii = defaultSearchRadii;
     int verbose = 0;                // -v: progress lines on standard output
     bool diagnosticImages = false;  // -D: the diagnostic images beside each volume
     // Further files on request, each empty when not asked for: the landmark report (JSON), the QC

@@ -5,11 +5,6 @@
 
 namespace {
 
-bool endsWith(const std::string& name, const std::string& suffix)
-{
-    return name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 // The name with its last three characters (the extension after the dot) replaced.
 std::string withExtension(const std::string& name, const char* extension)
 {
@@ -21,10 +16,10 @@ std::string withExtension(const std::string& name, const char* extension)
 void get_analyze_file_names(const std::string& name, std::string& headerName, std::string& imageName)
 {
     // Only the exact lower-case extensions count: brain.HDR is a stem like any other.
-    if (endsWith(name, ".hdr")) {
+    if (name.ends_with(".hdr")) {
         headerName = name;
         imageName = withExtension(name, "img");
-    } else if (endsWith(name, ".img")) {
+    } else if (name.ends_with(".img")) {
         headerName = withExtension(name, "hdr");
         imageName = name;
     } else {

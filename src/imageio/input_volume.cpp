@@ -11,7 +11,7 @@ InputVolume readInputVolume(const std::string& name, const std::string& orientat
     volume.name = name;
     volume.orientationCode = orientationCode;
     if (isNiftiVolumeName(name)) {
-        NiftiVolume nifti = readNiftiVolume(name, 0);
+        NiftiVolume nifti = readNiftiVolume(name);
         volume.isNifti = true;
         volume.grid = nifti.header.geometry;
         volume.voxels = std::move(nifti.voxels);

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -17,12 +16,7 @@
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
-bool isSingleNiftiFileName(const std::string& name) { return endsWith(name, ".nii") || endsWith(name, ".nii.gz"); }
+bool isSingleNiftiFileName(const std::string& name) { return name.ends_with(".nii") || name.ends_with(".nii.gz"); }
 
 }  // namespace
 
@@ -207,7 +201,7 @@ NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
     return geometryOf(*image);
 }
 
-NiftiVolume readNiftiVolume(const std::string& name, int verbose)
+NiftiVolume readNiftiVolume(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
     const std::string couldNotRead = "\nError: I could not read the input image.\n\n";
@@ -228,12 +222,6 @@ NiftiVolume readNiftiVolume(const std::string& name, int verbose)
     NiftiVolume volume;
     volume.header = geometryOf(*image);
     const dim& grid = volume.header.geometry;
-    if (verbose) {
-        std::printf("\nReading:\n\t%s", fileName.c_str());
-        std::printf("\n\tMatrix size = %d x %d x %d (voxels)", grid.nx, grid.ny, grid.nz);
-        std::printf("\n\tVoxel size = %8.6f x %8.6f x %8.6f (mm3)", grid.dx, grid.dy, grid.dz);
-        std::printf("\n\tData type = %d\n", image->datatype);
-    }
     if (grid.nt > 1) {
         volume.warnings =
             "\nWarning: " + fileName + " holds " + std::to_string(grid.nt) + " volumes; only the first is used.\n";

@@ -40,10 +40,10 @@ struct NiftiVolume {
     std::string warnings;         // what the reader has to tell about the file, for the caller to print
 };
 
-// Reads a NIfTI volume. With verbose, names the file and its grid as the ANALYZE reader does. A 4-D
+// Reads a NIfTI volume, printing nothing. A 4-D
 // input is read for its first volume, with "\nWarning: %s holds %d volumes; only the first is used.\n"
 // in warnings. Failures
 // (exit 1): a file that cannot be read ("\nError: cannot read %s\n\n" then
 // "\nError: I could not read the input image.\n\n"), and a data type without a real value per voxel
 // (complex, RGB), naming the file and the type.
-NiftiVolume readNiftiVolume(const std::string& name, int verbose);
+NiftiVolume readNiftiVolume(const std::string& name);

@@ -19,11 +19,6 @@ struct NiftiImageRelease {
 };
 using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
 
-bool endsWith(const std::string& text, const std::string& ending)
-{
-    return text.size() >= ending.size() && text.compare(text.size() - ending.size(), ending.size(), ending) == 0;
-}
-
 Failure cannotWrite(const std::string& name)
 {
     return Failure("\nError: could not write to " + name + ", aborting ...\n", exitFailure);
@@ -32,7 +27,7 @@ Failure cannotWrite(const std::string& name)
 // The temporary name keeps the extension, from which the library decides on compression.
 std::string temporaryName(const std::string& name)
 {
-    const std::string extension = endsWith(name, ".nii.gz") ? ".nii.gz" : ".nii";
+    const std::string extension = name.ends_with(".nii.gz") ? ".nii.gz" : ".nii";
     return name.substr(0, name.size() - extension.size()) + ".tmp" + std::to_string(getpid()) + extension;
 }
 
@@ -85,7 +80,7 @@ void writeInPlace(nifti_image& image, const std::string& name, int verbose)
 
 }  // namespace
 
-bool isNiftiOutputName(const std::string& name) { return endsWith(name, ".nii") || endsWith(name, ".nii.gz"); }
+bool isNiftiOutputName(const std::string& name) { return name.ends_with(".nii") || name.ends_with(".nii.gz"); }
 
 void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels, const dim& grid,
                       const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose)

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr SearchRadii defaultRadii = {50.0, 15.0, 15.0};     // mm: RP, AC, PC
 constexpr SearchRadii largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
@@ -49,7 +48,7 @@ void validateSearchRadii(SearchRadii& radii)
 {
     for (std::size_t landmark = 0; landmark < radii.size(); landmark++) {
         if (!(radii[landmark] > 0.0) || radii[landmark] > largestRadii[landmark]) {
-            radii[landmark] = defaultRadii[landmark];
+            radii[landmark] = defaultSearchRadii[landmark];
         }
     }
 }

@@ -24,6 +24,9 @@ struct LandmarkCandidate {
 // Search radii in mm, in the order RP, AC, PC.
 using SearchRadii = std::array<double, 3>;
 
+// The radii used when none is given, and in place of one out of range.
+inline constexpr SearchRadii defaultSearchRadii = {50.0, 15.0, 15.0};
+
 // What one volume's estimation found. Every matrix is row-major and maps column vectors (x, y, z, 1).
 struct VolumeEstimate {
     std::string orientationCode;  // the volume's, as the estimation used it

@@ -141,13 +141,6 @@ std::vector<short> markedAxial(const DiagnosticViews& views)
     return image;
 }
 
-std::vector<short> sagittalImage(const unsigned char* acRegion, const unsigned char* pcRegion,
-                                 const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp,
-                                 const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp)
-{
-    return markedSagittal(diagnosticViews(acRegion, pcRegion, rpDisc, ac, pc, rp, hrGrid, volumeGrid, volume, Tmsp));
-}
-
 std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const float* pc, const dim& sliceGrid)
 {
     const Matrix4 toAxial = levelledToAxialFrame(ac, pc);
@@ -156,20 +149,6 @@ std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const flo
     multi(toAxial.data(), 4, 4, ac, 4, 1, axialAc);
     multi(toAxial.data(), 4, 4, pc, 4, 1, axialPc);
     return {landmarkPixel(sliceGrid, axialAc), landmarkPixel(sliceGrid, axialPc)};
-}
-
-std::vector<short> axialImage(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
-                              const short* volume, const float* Tmsp)
-{
-    // Only the axial slice is needed: no regions.
-    const dim slice = diagnosticSliceGrid(hrGrid);
-    DiagnosticViews views;
-    views.sliceGrid = slice;
-    views.axial = axialSlice(ac, pc, hrGrid, volumeGrid, volume, Tmsp);
-    const std::array<std::array<int, 2>, 2> pixels = axialLandmarkPixels(ac, pc, slice);
-    views.axialAc = pixels[0];
-    views.axialPc = pixels[1];
-    return markedAxial(views);
 }
 
 void saveACPCimages(const std::string& volumeName, const DiagnosticViews& views, int verbose)

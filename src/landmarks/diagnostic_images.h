@@ -28,28 +28,20 @@ void drawCross(short* image, int nx, int ny, std::array<int, 2> centre, short va
 // least one of its four neighbours is 0; the first and last rows and columns are never outline.
 void drawOutline(short* image, int nx, int ny, const unsigned char* mask, short value);
 
-// The two slices before any mark, in the frames above; arguments as for sagittalImage and axialImage.
+// The two slices before any mark, in the frames above. ac, pc are (x, y, z, 1) in levelled
+// mid-sagittal mm; Tmsp (16 floats) maps the volume's centred mm to that space after levelling and
+// centring.
 std::vector<short> sagittalSlice(const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp);
 std::vector<short> axialSlice(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
                               const short* volume, const float* Tmsp);
-
-// The marked sagittal picture. Regions are byte volumes on the HR grid (their middle slice is drawn),
-// the RP disc one HR slice; ac, pc, rp are (x, y, z, 1) in levelled mid-sagittal mm; Tmsp
-// (16 floats) maps the volume's centred mm to that space after levelling and centring.
-std::vector<short> sagittalImage(const unsigned char* acRegion, const unsigned char* pcRegion,
-                                 const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp,
-                                 const dim& hrGrid, const dim& volumeGrid, const short* volume, const float* Tmsp);
 
 // Pixels of the AC (first) and PC (second) in the axial picture: on the middle column, L/(2 dy)
 // pixels before and after the middle row for an AC-PC distance of L mm.
 std::array<std::array<int, 2>, 2> axialLandmarkPixels(const float* ac, const float* pc, const dim& sliceGrid);
 
-// The marked axial picture; arguments as for sagittalImage.
-std::vector<short> axialImage(const float* ac, const float* pc, const dim& hrGrid, const dim& volumeGrid,
-                              const short* volume, const float* Tmsp);
-
-// The marked pictures drawn on a volume's diagnostic views: the same pixels as sagittalImage and
-// axialImage give for the arguments the views were taken with.
+// The marked pictures drawn on a volume's diagnostic views. Sagittal: crosses at the RP, PC and AC,
+// then the outlines of the AC region, PC region and RP disc; axial: crosses at the AC and PC; every
+// mark has the value of the brightest pixel of the slice before marking.
 std::vector<short> markedSagittal(const DiagnosticViews& views);
 std::vector<short> markedAxial(const DiagnosticViews& views);
 

@@ -43,8 +43,8 @@ std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries,
     std::vector<LandmarkCheck> checks;
     const LandmarkModel model = readLandmarkModel(modelPath);
     for (const TrainingEntry& entry : entries) {
-        const VolumeEstimate estimate = estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model,
-                                                     SearchRadii{50.0, 15.0, 15.0});
+        const VolumeEstimate estimate =
+            estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model, defaultSearchRadii);
         const Point3 ac = voxelToCentredMm(entry.ac, estimate.geometry);
         const Point3 pc = voxelToCentredMm(entry.pc, estimate.geometry);
         const Point3 foundAc = foundInVolume(estimate, estimate.ac);

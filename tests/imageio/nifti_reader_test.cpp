@@ -52,7 +52,7 @@ TEST(ReadNiftiVolume, EightAndSixteenBitIntegersAreExactAndWiderTypesScaleIntoSi
         SCOPED_TRACE(row.what);
         const std::string path = folder.path("typed.nii");
         writeNiftiFixture(path, fixtureWithValues(row.datatype, row.stored));
-        const NiftiVolume volume = readNiftiVolume(path, 0);
+        const NiftiVolume volume = readNiftiVolume(path);
         EXPECT_EQ(volume.voxels, row.expected);
     }
 }
@@ -65,12 +65,12 @@ TEST(ReadNiftiVolume, AppliesSlopeAndInterceptBeforeTheSixteenBitRule)
     whole.sclSlope = 2.0f;
     whole.sclInter = 10.0f;
     writeNiftiFixture(path, whole);
-    EXPECT_EQ(readNiftiVolume(path, 0).voxels, (std::vector<short>{10, 12, 14, 16}));
+    EXPECT_EQ(readNiftiVolume(path).voxels, (std::vector<short>{10, 12, 14, 16}));
 
     NiftiFixture halves = fixtureWithValues(DT_UINT8, {0, 1, 2, 4});
     halves.sclSlope = 0.5f;
     writeNiftiFixture(path, halves);
-    const NiftiVolume volume = readNiftiVolume(path, 0);
+    const NiftiVolume volume = readNiftiVolume(path);
     // Real values 0, 0.5, 1, 2: scaled by 32767 / 2.
     EXPECT_EQ(volume.voxels, (std::vector<short>{0, 8192, 16384, 32767}));
     EXPECT_DOUBLE_EQ(volume.intensityScale, 32767.0 / 2);
@@ -88,7 +88,7 @@ TEST(ReadNiftiVolume, TakesTheFirstOfSeveralVolumesWithAWarning)
     fixture.values = {1, 2, 3, 4, 100, 200, 300, 400, -1, -2, -3, -4};
     writeNiftiFixture(path, fixture);
     testing::internal::CaptureStdout();
-    const NiftiVolume volume = readNiftiVolume(path, 0);
+    const NiftiVolume volume = readNiftiVolume(path);
     std::fflush(stdout);
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_EQ(volume.voxels, (std::vector<short>{1, 2, 3, 4}));
@@ -112,7 +112,7 @@ TEST(ReadNiftiVolume, GeometryTakesVoxelSizesAsLengths)
     fixture.values.assign(24, 0.0);
     std::iota(fixture.values.begin(), fixture.values.end(), 0.0);
     writeNiftiFixture(path, fixture);
-    const NiftiVolume volume = readNiftiVolume(path, 0);
+    const NiftiVolume volume = readNiftiVolume(path);
     const dim& grid = volume.header.geometry;
     EXPECT_EQ(grid.nx, 4);
     EXPECT_EQ(grid.ny, 3);
@@ -188,7 +188,7 @@ TEST(IsNiftiVolumeName, SingleFilesByNameAndPairsByTheirHeadersMagic)
     for (const std::string name : {"pair.hdr", "pair.img", "pair"}) {
         SCOPED_TRACE(name);
         EXPECT_TRUE(isNiftiVolumeName(folder.path(name)));
-        EXPECT_EQ(readNiftiVolume(folder.path(name), 0).voxels, (std::vector<short>{5, 6, 7}));
+        EXPECT_EQ(readNiftiVolume(folder.path(name)).voxels, (std::vector<short>{5, 6, 7}));
     }
     for (const std::string name : {"old.hdr", "old.img", "old"}) {
         SCOPED_TRACE(name);
@@ -201,7 +201,7 @@ TEST(ReadNiftiVolume, RefusesAMissingFileAndAComplexVolume)
     ScratchFolder folder;
     const std::string missing = folder.path("missing.nii");
     try {
-        readNiftiVolume(missing, 0);
+        readNiftiVolume(missing);
         FAIL() << "no Failure";
     } catch (const Failure& failure) {
         EXPECT_STREQ(
@@ -215,7 +215,7 @@ TEST(ReadNiftiVolume, RefusesAMissingFileAndAComplexVolume)
     fixture.nx = 3;
     writeNiftiFixture(complex, fixture);
     try {
-        readNiftiVolume(complex, 0);
+        readNiftiVolume(complex);
         FAIL() << "no Failure";
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), ("\nError: " + complex +

@@ -47,7 +47,7 @@ TEST(WriteNiftiVolume, RoundTripsVoxelsGridAndWorldForBothHandednesses)
     for (const HandednessCase& row : cases) {
         SCOPED_TRACE(row.what);
         writeNiftiVolume(folder.path(row.name), voxels, grid, row.voxelToWorld, niftiWorldAlignedAnatomy, 1.0, 0);
-        const NiftiVolume back = readNiftiVolume(folder.path(row.name), 0);
+        const NiftiVolume back = readNiftiVolume(folder.path(row.name));
         EXPECT_EQ(back.voxels, voxels);
         EXPECT_EQ(back.header.geometry.nx, 4);
         EXPECT_FLOAT_EQ(back.header.geometry.dz, 0.75f);

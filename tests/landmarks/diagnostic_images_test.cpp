@@ -52,6 +52,17 @@ void fillBlock(std::vector<unsigned char>& mask, int k, int i0, int i1, int j0, 
     }
 }
 
+// The marked axial picture of a volume, taken through the views with empty regions (the axial
+// picture draws none).
+std::vector<short> axialPicture(const std::array<float, 4>& ac, const std::array<float, 4>& pc, const dim& hr,
+                                const dim& volumeGrid, const short* volume, const Matrix4& Tmsp)
+{
+    const std::vector<unsigned char> noRegion(voxelCount(hr), 0);
+    const std::array<float, 4> rp = {0, 0, 0, 1};
+    return markedAxial(diagnosticViews(noRegion.data(), noRegion.data(), noRegion.data(), ac.data(), pc.data(),
+                                       rp.data(), hr, volumeGrid, volume, Tmsp.data()));
+}
+
 }  // namespace
 
 TEST(DrawCross, AFivePixelPlusClippedAtTheBorders)
@@ -167,7 +178,7 @@ TEST(AxialLandmarkPixels, OnTheMiddleColumnHalfTheAcpcDistanceEitherSideOfTheMid
     }
 }
 
-TEST(SagittalImage, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
+TEST(MarkedSagittal, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
 {
     const PositionVolume volume;
     const dim hr = volume.grid;
@@ -183,8 +194,8 @@ TEST(SagittalImage, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
     const Matrix4 Tmsp = identity4();
 
     const std::vector<short> image =
-        sagittalImage(acRegion.data(), pcRegion.data(), rpDisc.data(), ac.data(), pc.data(), rp.data(), hr, volume.grid,
-                      volume.voxels.data(), Tmsp.data());
+        markedSagittal(diagnosticViews(acRegion.data(), pcRegion.data(), rpDisc.data(), ac.data(), pc.data(), rp.data(),
+                                       hr, volume.grid, volume.voxels.data(), Tmsp.data()));
     ASSERT_EQ(image.size(), 81u);
     // The slice z = 0 is the volume's slice k = 4. Trilinear sampling gives 0 on the last row and column,
     // so its largest value is 10*7 + 7 + 400.
@@ -206,14 +217,13 @@ TEST(SagittalImage, CrossesAndOutlinesOfTheMiddleSliceAtTheImageMaximum)
     EXPECT_EQ(image[3 * 9 + 1], 10 * 1 + 3 + 400);
 }
 
-TEST(AxialImage, AcAndPcCrossesOnTheAxialSliceThroughTheAcpcLine)
+TEST(MarkedAxial, AcAndPcCrossesOnTheAxialSliceThroughTheAcpcLine)
 {
     const PositionVolume volume;
     const std::array<float, 4> ac = {-3, 0, 0, 1};
     const std::array<float, 4> pc = {3, 0, 0, 1};
     const Matrix4 Tmsp = identity4();
-    const std::vector<short> image =
-        axialImage(ac.data(), pc.data(), volume.grid, volume.grid, volume.voxels.data(), Tmsp.data());
+    const std::vector<short> image = axialPicture(ac, pc, volume.grid, volume.grid, volume.voxels.data(), Tmsp);
     ASSERT_EQ(image.size(), 81u);
     // Pixel (i, j) lies at left i - 4, posterior j - 4 on the plane y = 0 of PIL: volume voxel (j, 4, i),
     // 0 for j = 8 (trilinear sampling of the last column), so the largest value is 10*7 + 4 + 100*8, at
@@ -233,14 +243,14 @@ TEST(AxialImage, AcAndPcCrossesOnTheAxialSliceThroughTheAcpcLine)
     EXPECT_EQ(image[2 * 9 + 1], 10 * 2 + 4 + 100 * 1);
 }
 
-TEST(AxialImage, APlaneThatMissesTheHeadHasInvisibleMarks)
+TEST(MarkedAxial, APlaneThatMissesTheHeadHasInvisibleMarks)
 {
     const dim grid{9, 9, 9, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     const std::vector<short> blank(voxelCount(grid), 0);
     const std::array<float, 4> ac = {-3, 0, 0, 1};
     const std::array<float, 4> pc = {3, 0, 0, 1};
     const Matrix4 Tmsp = identity4();
-    EXPECT_EQ(axialImage(ac.data(), pc.data(), grid, grid, blank.data(), Tmsp.data()), std::vector<short>(81, 0));
+    EXPECT_EQ(axialPicture(ac, pc, grid, grid, blank.data(), Tmsp), std::vector<short>(81, 0));
 }
 
 TEST(SaveACPCimages, WritesTheSagittalThenTheAxialPairOnTheHrSliceGrid)
@@ -268,10 +278,10 @@ TEST(SaveACPCimages, WritesTheSagittalThenTheAxialPairOnTheHrSliceGrid)
               (std::vector<std::string>{"brain.hdr_ACPC_axial.hdr", "brain.hdr_ACPC_axial.img",
                                         "brain.hdr_ACPC_sagittal.hdr", "brain.hdr_ACPC_sagittal.img"}));
 
-    const std::vector<short> sagittal = sagittalImage(region.data(), region.data(), disc.data(), ac.data(), pc.data(),
-                                                      rp.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
-    const std::vector<short> axial =
-        axialImage(ac.data(), pc.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
+    const DiagnosticViews views = diagnosticViews(region.data(), region.data(), disc.data(), ac.data(), pc.data(),
+                                                  rp.data(), hr, volume.grid, volume.voxels.data(), Tmsp.data());
+    const std::vector<short> sagittal = markedSagittal(views);
+    const std::vector<short> axial = markedAxial(views);
     for (const auto& [suffix, expected] : {std::pair{"_ACPC_sagittal", &sagittal}, std::pair{"_ACPC_axial", &axial}}) {
         SCOPED_TRACE(suffix);
         dim read{};
