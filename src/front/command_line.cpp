@@ -3,44 +3,21 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "common/failure.h"
-#include "front/nifti_output_options.h"
+#include "front/extra_options.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
 
 namespace commandline {
 
 const option options[] = {
-    {"-v", 0, 'v'},
-    {"-trg", 1, 't'},
-    {"-sub", 1, 's'},
-    {"-m", 1, 'm'},
+    {"-v", 0, 'v'},         {"-trg", 1, 't'},       {"-sub", 1, 's'}, {"-m", 1, 'm'},
     {"-mdl", 1, 'm'},  // the spelling the usage text advertises
-    {"-trgorient", 1, 'T'},
-    {"-suborient", 1, 'S'},
-    {"-o", 1, 'o'},
-    {"-rrp", 1, '0'},
-    {"-rac", 1, '1'},
-    {"-rpc", 1, '2'},
-    {"-D", 0, 'D'},
-    {"-landmarks", 1, 'L'},
-    {"-qc", 1, 'Q'},
-    {"-markups", 1, 'K'},
-    {"-oworld", 1, optionWorldMatrix},
-    {"-oitk", 1, optionItkTransform},
-    {"-oflirt", 1, optionFlirtMatrix},
-    {"-trgacpc", 1, optionTargetAcpcHeader},
-    {"-subacpc", 1, optionSubjectAcpcHeader},
-    {"-trgacpcres", 1, optionTargetAcpcResampled},
-    {"-subacpcres", 1, optionSubjectAcpcResampled},
-    {"-osubtrg", 1, optionSubjectInTarget},
-    {"-acpcorigin", 1, optionAcpcOrigin},
-    {"-acpcgrid", 1, optionAcpcGrid},
-    {"-interp", 1, optionInterpolation},
-    {"-h", 0, 'h'},
-    {"-help", 0, 'h'},
-    {nullptr, 0, 0},
+    {"-trgorient", 1, 'T'}, {"-suborient", 1, 'S'}, {"-o", 1, 'o'},   {"-rrp", 1, '0'},
+    {"-rac", 1, '1'},       {"-rpc", 1, '2'},       {"-D", 0, 'D'},   {"-h", 0, 'h'},
+    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {nullptr, 0, 0},
 };
 
 int optind = 0;
@@ -97,6 +74,24 @@ const std::string& usageText()
 
 namespace {
 
+// Codes of the extra options in the scanner's table: extraOptionCode + their index in extraOptions().
+constexpr int extraOptionCode = 1000;
+
+// The table the command line is scanned with: the options above, then every extra option.
+std::vector<commandline::option> scannerTable()
+{
+    std::vector<commandline::option> table;
+    for (const commandline::option* entry = commandline::options; entry->val != 0; entry++) {
+        table.push_back(*entry);
+    }
+    const std::vector<ExtraOption>& extras = extraOptions();
+    for (std::size_t index = 0; index < extras.size(); index++) {
+        table.push_back({extras[index].name, 1, extraOptionCode + static_cast<int>(index)});
+    }
+    table.push_back({nullptr, 0, 0});
+    return table;
+}
+
 // A required value: present, or the command line is refused with the message naming its option.
 void requireOption(bool present, const char* message)
 {
@@ -141,9 +136,10 @@ RunSettings readCommandLine(int argc, const char* const argv[])
     bool opt_trgorient = false;
     bool opt_suborient = false;
 
+    const std::vector<commandline::option> table = scannerTable();
     commandline::optind = 0;
     int opt = 0;
-    while ((opt = commandline::getoption(argc, argv, commandline::options)) != -1) {
+    while ((opt = commandline::getoption(argc, argv, table.data())) != -1) {
         switch (opt) {
         case 'v':
             settings.verbose = 1;
@@ -181,19 +177,13 @@ RunSettings readCommandLine(int argc, const char* const argv[])
             // No check: text that is not a number reads as 0, which the pipeline replaces by the default.
             settings.radii[static_cast<std::size_t>(opt - '0')] = std::strtod(commandline::optarg, nullptr);
             break;
-        case 'L':
-            settings.landmarksFile = commandline::optarg;
-            break;
-        case 'Q':
-            settings.qcPicture = commandline::optarg;
-            break;
-        case 'K':
-            settings.markupsFile = commandline::optarg;
-            break;
         case 'h':
             throw Failure(usageText(), exitSuccess);
+        case 'H':
+            throw Failure(usageText() + extraOptionList(), exitSuccess);
         default:
-            if (opt != '?' && readNiftiOutputOption(opt, commandline::optarg, settings.nifti)) {
+            if (opt >= extraOptionCode) {
+                extraOptions()[static_cast<std::size_t>(opt - extraOptionCode)].read(commandline::optarg, settings);
                 break;
             }
             throw Failure(commandline::optmessage + usageText(), exitUsage);

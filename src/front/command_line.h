@@ -15,6 +15,9 @@ struct option {
     int val;
 };
 
+// The options of the usage text, "-D", the radii, "-h", "-help" and "-help-all" ('H', the usage text
+// and the list of the extra options of front/extra_options.h, which the command line is scanned for
+// too, after these).
 extern const option options[];
 
 // Scanner state: the position in argv where the next scan begins (start a new scan with 0), the
@@ -33,9 +36,9 @@ int getoption(int argc, const char* const argv[], const option* table);
 // The usage text as printed, ending in an empty line.
 const std::string& usageText();
 
-// Reads the command line into run settings, prints the verbose lines, checks
-// that every required option is present and that both orientation codes are legal, and forms the
-// model name from VELHOME when none is given. Throws Failure with the text to print: the usage text
-// with status 0 when it is asked for (or nothing is given), status 2 for a command line the tool
-// cannot accept, status 1 when the model cannot be named.
+// Reads the command line into run settings, prints the verbose lines, checks that every required
+// option is present and that both orientation codes are legal, and forms the model name from VELHOME
+// when none is given. Throws Failure with the text to print: the usage text with status 0 when it is
+// asked for (or nothing is given; "-help-all" adds the extra options' list), status 2 for a command
+// line the tool cannot accept, status 1 when the model cannot be named.
 RunSettings readCommandLine(int argc, const char* const argv[]);

@@ -12,6 +12,8 @@ Failure refused(const std::string& option, const std::string& argument, const st
     return Failure("\nOption " + option + " cannot take '" + argument + "': " + takes + "\n\n", exitUsage);
 }
 
+}  // namespace
+
 std::string niftiImageName(const std::string& option, const std::string& argument)
 {
     if (!isNiftiOutputName(argument)) {
@@ -20,8 +22,7 @@ std::string niftiImageName(const std::string& option, const std::string& argumen
     return argument;
 }
 
-// "NxMM": a whole number of voxels per side (1..1024) and a voxel size in mm (above 0, at most 10).
-void readGrid(const std::string& argument, NiftiOutputSettings& settings)
+void readAcpcGrid(const std::string& argument, NiftiOutputSettings& settings)
 {
     const std::string takes = "give voxels per side and voxel size in mm as NxMM, for example 256x1.";
     const char* text = argument.c_str();
@@ -39,57 +40,24 @@ void readGrid(const std::string& argument, NiftiOutputSettings& settings)
     settings.gridVoxel = static_cast<float>(voxel);
 }
 
-}  // namespace
-
-bool readNiftiOutputOption(int code, const std::string& argument, NiftiOutputSettings& settings)
+AcpcOrigin acpcOrigin(const std::string& argument)
 {
-    switch (code) {
-    case optionWorldMatrix:
-        settings.worldMatrix = argument;
-        return true;
-    case optionItkTransform:
-        settings.itkTransform = argument;
-        return true;
-    case optionFlirtMatrix:
-        settings.flirtMatrix = argument;
-        return true;
-    case optionTargetAcpcHeader:
-        settings.targetAcpcHeader = niftiImageName("-trgacpc", argument);
-        return true;
-    case optionSubjectAcpcHeader:
-        settings.subjectAcpcHeader = niftiImageName("-subacpc", argument);
-        return true;
-    case optionTargetAcpcResampled:
-        settings.targetAcpcResampled = niftiImageName("-trgacpcres", argument);
-        return true;
-    case optionSubjectAcpcResampled:
-        settings.subjectAcpcResampled = niftiImageName("-subacpcres", argument);
-        return true;
-    case optionSubjectInTarget:
-        settings.subjectInTarget = niftiImageName("-osubtrg", argument);
-        return true;
-    case optionAcpcOrigin:
-        if (argument == "ac") {
-            settings.origin = AcpcOrigin::anteriorCommissure;
-        } else if (argument == "mid") {
-            settings.origin = AcpcOrigin::midpoint;
-        } else {
-            throw refused("-acpcorigin", argument, "give ac or mid.");
-        }
-        return true;
-    case optionAcpcGrid:
-        readGrid(argument, settings);
-        return true;
-    case optionInterpolation:
-        if (argument == "linear") {
-            settings.interpolation = interpolationTrilinear;
-        } else if (argument == "nearest") {
-            settings.interpolation = interpolationNearest;
-        } else {
-            throw refused("-interp", argument, "give linear or nearest.");
-        }
-        return true;
-    default:
-        return false;
+    if (argument == "ac") {
+        return AcpcOrigin::anteriorCommissure;
     }
+    if (argument == "mid") {
+        return AcpcOrigin::midpoint;
+    }
+    throw refused("-acpcorigin", argument, "give ac or mid.");
+}
+
+int interpolationMethod(const std::string& argument)
+{
+    if (argument == "linear") {
+        return interpolationTrilinear;
+    }
+    if (argument == "nearest") {
+        return interpolationNearest;
+    }
+    throw refused("-interp", argument, "give linear or nearest.");
 }

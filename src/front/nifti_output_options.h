@@ -27,20 +27,18 @@ struct NiftiOutputSettings {
     int interpolation = interpolationTrilinear;          // -interp linear|nearest
 };
 
-// Codes that getoption returns for these options (beyond every character code).
-inline constexpr int optionWorldMatrix = 1001;
-inline constexpr int optionItkTransform = 1002;
-inline constexpr int optionFlirtMatrix = 1003;
-inline constexpr int optionTargetAcpcHeader = 1004;
-inline constexpr int optionSubjectAcpcHeader = 1005;
-inline constexpr int optionTargetAcpcResampled = 1006;
-inline constexpr int optionSubjectAcpcResampled = 1007;
-inline constexpr int optionSubjectInTarget = 1008;
-inline constexpr int optionAcpcOrigin = 1009;
-inline constexpr int optionAcpcGrid = 1010;
-inline constexpr int optionInterpolation = 1011;
+// Readers of the options' arguments. Each throws Failure (exit 2) naming the option, the argument and
+// what it takes when it cannot take the argument.
 
-// Takes one of the options above with its argument into settings; false for any other code. A value
-// the option cannot take throws Failure (exit 2) naming the option and the values it takes; so does
-// an image name that does not end in .nii or .nii.gz.
-bool readNiftiOutputOption(int code, const std::string& argument, NiftiOutputSettings& settings);
+// An image name, which must end in .nii or .nii.gz.
+std::string niftiImageName(const std::string& option, const std::string& argument);
+
+// -acpcorigin: "ac" or "mid".
+AcpcOrigin acpcOrigin(const std::string& argument);
+
+// -acpcgrid "NxMM": a whole number of voxels per side (1..1024) and a voxel size in mm (above 0, at
+// most 10), into gridSize and gridVoxel.
+void readAcpcGrid(const std::string& argument, NiftiOutputSettings& settings);
+
+// -interp: "linear" or "nearest", as the reslicer's interpolation code.
+int interpolationMethod(const std::string& argument);

@@ -7,6 +7,7 @@
 
 #include "common/failure.h"
 #include "front/command_line.h"
+#include "front/extra_options.h"
 
 namespace {
 
@@ -84,6 +85,36 @@ TEST_F(CommandLine, NothingOrHelpPrintsUsageWithSuccess)
         EXPECT_EQ(outcome.printed, usage);
         EXPECT_EQ(outcome.status, exitSuccess);
     }
+}
+
+TEST_F(CommandLine, HelpAllPrintsUsageThenTheExtraOptionsWithSuccess)
+{
+    // Wherever it stands, and before any check of the other options.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"-help-all"}, std::vector<std::string>{"-trg", "t.hdr", "-help-all", "-bogus"}}) {
+        SCOPED_TRACE(testing::PrintToString(words));
+        const Outcome outcome = read(words);
+        EXPECT_EQ(outcome.printed, usage + extraOptionList());
+        EXPECT_EQ(outcome.status, exitSuccess);
+    }
+}
+
+TEST_F(CommandLine, ExtraOptionsAreScannedAndRefusedLikeTheOthers)
+{
+    std::vector<std::string> words = complete();
+    words.insert(words.end(), {"-oworld", "w.txt", "-qc", "q.png", "-acpcgrid", "64x2"});
+    const Outcome accepted = read(words);
+    EXPECT_EQ(accepted.status, -1);
+    EXPECT_EQ(accepted.settings.nifti.worldMatrix, "w.txt");
+    EXPECT_EQ(accepted.settings.qcPicture, "q.png");
+    EXPECT_EQ(accepted.settings.nifti.gridSize, 64);
+
+    const Outcome missing = read({"-trg", "t.hdr", "-oitk"});
+    EXPECT_EQ(missing.printed, "\nOption -oitk requires an argument.\n\n" + usage);
+    EXPECT_EQ(missing.status, exitUsage);
+    const Outcome refused = read({"-interp", "cubic", "-trg", "t.hdr"});
+    EXPECT_EQ(refused.printed, "\nOption -interp cannot take 'cubic': give linear or nearest.\n\n");
+    EXPECT_EQ(refused.status, exitUsage);
 }
 
 TEST_F(CommandLine, RefusedOptionWordsPrintMessageAndUsage)

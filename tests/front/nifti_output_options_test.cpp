@@ -4,30 +4,38 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "front/nifti_output_options.h"
+#include "front/extra_options.h"
 
 namespace {
 
-TEST(ReadNiftiOutputOption, TakesEachOptionIntoItsSetting)
+void readOption(const std::string& name, const std::string& argument, RunSettings& settings)
 {
-    NiftiOutputSettings settings;
+    const ExtraOption* option = findExtraOption(name);
+    ASSERT_NE(option, nullptr) << name;
+    option->read(argument, settings);
+}
+
+TEST(ExtraOptions, TakeEachOptionIntoItsSetting)
+{
+    RunSettings run;
+    const NiftiOutputSettings& settings = run.nifti;
     EXPECT_EQ(settings.origin, AcpcOrigin::anteriorCommissure);
     EXPECT_EQ(settings.gridSize, 256);
     EXPECT_EQ(settings.gridVoxel, 1.0f);
     EXPECT_EQ(settings.interpolation, interpolationTrilinear);
 
-    EXPECT_TRUE(readNiftiOutputOption(optionWorldMatrix, "w.txt", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionItkTransform, "i.txt", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionFlirtMatrix, "f.mat", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionTargetAcpcHeader, "t.nii", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionSubjectAcpcHeader, "s.nii.gz", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionTargetAcpcResampled, "tr.nii.gz", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionSubjectAcpcResampled, "sr.nii", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionSubjectInTarget, "st.nii.gz", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionAcpcOrigin, "mid", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionAcpcGrid, "192x1.25", settings));
-    EXPECT_TRUE(readNiftiOutputOption(optionInterpolation, "nearest", settings));
-    EXPECT_FALSE(readNiftiOutputOption('o', "other", settings));
+    const std::pair<const char*, const char*> words[] = {
+        {"-oworld", "w.txt"},     {"-oitk", "i.txt"},           {"-oflirt", "f.mat"},      {"-trgacpc", "t.nii"},
+        {"-subacpc", "s.nii.gz"}, {"-trgacpcres", "tr.nii.gz"}, {"-subacpcres", "sr.nii"}, {"-osubtrg", "st.nii.gz"},
+        {"-acpcorigin", "mid"},   {"-acpcgrid", "192x1.25"},    {"-interp", "nearest"},    {"-landmarks", "l.json"},
+        {"-qc", "q.png"},         {"-markups", "m.mrk.json"},
+    };
+    for (const auto& [name, argument] : words) {
+        readOption(name, argument, run);
+    }
+    EXPECT_EQ(findExtraOption("-o"), nullptr);
+    EXPECT_EQ(findExtraOption("-v"), nullptr);
+    EXPECT_EQ(extraOptions().size(), std::size(words));
 
     EXPECT_EQ(settings.worldMatrix, "w.txt");
     EXPECT_EQ(settings.itkTransform, "i.txt");
@@ -41,41 +49,63 @@ TEST(ReadNiftiOutputOption, TakesEachOptionIntoItsSetting)
     EXPECT_EQ(settings.gridSize, 192);
     EXPECT_EQ(settings.gridVoxel, 1.25f);
     EXPECT_EQ(settings.interpolation, interpolationNearest);
+    EXPECT_EQ(run.landmarksFile, "l.json");
+    EXPECT_EQ(run.qcPicture, "q.png");
+    EXPECT_EQ(run.markupsFile, "m.mrk.json");
+}
+
+TEST(ExtraOptions, TheListShowsEveryOptionInTheTableOrder)
+{
+    const std::string list = extraOptionList();
+    EXPECT_TRUE(list.starts_with("Further options (images must be named .nii or .nii.gz):\n"));
+    EXPECT_TRUE(list.ends_with("\n\n"));
+    // Word and argument fill a column of 26 characters before the help.
+    EXPECT_NE(list.find("\n-acpcgrid NxMM" + std::string(12, ' ') +
+                        "grid of the resampled AC-PC images: N^3 voxels of MM mm (default 256x1)\n"),
+              std::string::npos);
+    std::size_t previous = 0;
+    for (const ExtraOption& option : extraOptions()) {
+        SCOPED_TRACE(option.name);
+        const std::size_t at = list.find(std::string(option.name).append(" ").append(option.argument).append(" "));
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GT(at, previous);
+        previous = at;
+    }
 }
 
 struct RefusalCase {
-    int code;
+    const char* option;
     const char* argument;
     const char* message;
 };
 
-TEST(ReadNiftiOutputOption, RefusesValuesItCannotTakeWithExitTwo)
+TEST(ExtraOptions, RefuseValuesTheyCannotTakeWithExitTwo)
 {
     const std::vector<RefusalCase> cases = {
-        {optionAcpcOrigin, "pc", "\nOption -acpcorigin cannot take 'pc': give ac or mid.\n\n"},
-        {optionInterpolation, "cubic", "\nOption -interp cannot take 'cubic': give linear or nearest.\n\n"},
-        {optionAcpcGrid, "256",
+        {"-acpcorigin", "pc", "\nOption -acpcorigin cannot take 'pc': give ac or mid.\n\n"},
+        {"-interp", "cubic", "\nOption -interp cannot take 'cubic': give linear or nearest.\n\n"},
+        {"-acpcgrid", "256",
          "\nOption -acpcgrid cannot take '256': give voxels per side and voxel size in mm as "
          "NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "0x1",
+        {"-acpcgrid", "0x1",
          "\nOption -acpcgrid cannot take '0x1': give voxels per side and voxel size in mm as "
          "NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "256x0",
+        {"-acpcgrid", "256x0",
          "\nOption -acpcgrid cannot take '256x0': give voxels per side and voxel size in mm "
          "as NxMM, for example 256x1.\n\n"},
-        {optionAcpcGrid, "256x1mm",
+        {"-acpcgrid", "256x1mm",
          "\nOption -acpcgrid cannot take '256x1mm': give voxels per side and voxel size in "
          "mm as NxMM, for example 256x1.\n\n"},
-        {optionSubjectAcpcHeader, "s.hdr",
+        {"-subacpc", "s.hdr",
          "\nOption -subacpc cannot take 's.hdr': give an image name ending in .nii or .nii.gz.\n\n"},
-        {optionSubjectInTarget, "st.nii.bz2",
+        {"-osubtrg", "st.nii.bz2",
          "\nOption -osubtrg cannot take 'st.nii.bz2': give an image name ending in .nii or .nii.gz.\n\n"},
     };
     for (const RefusalCase& row : cases) {
         SCOPED_TRACE(row.argument);
-        NiftiOutputSettings settings;
+        RunSettings settings;
         try {
-            readNiftiOutputOption(row.code, row.argument, settings);
+            findExtraOption(row.option)->read(row.argument, settings);
             ADD_FAILURE() << "no Failure";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), row.message);
