@@ -172,8 +172,7 @@
 
   function openViewer(row) {
     viewer.hidden = false;
-    makeCurrent(row);
-    showViewer();
+    makeCurrent(row); // shows the scan in the viewer
   }
 
   function closeViewer() {
