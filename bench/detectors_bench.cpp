@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "landmarks/detectors.h"
+#include "landmarks/head_mask.h"
 #include "landmarks/model_file.h"
 #include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 namespace {
 

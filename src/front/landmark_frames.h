@@ -4,11 +4,10 @@
 
 #include "common/dim.h"
 #include "linalg/matrix.h"
+#include "linalg/point3.h"
 
 // The frames in which the landmark report states positions and planes, worked in double precision
 // from the run's single-precision matrices so that the report adds no rounding of its own.
-
-using Point3 = std::array<double, 3>;
 
 // A 4x4 affine transformation in double, row-major, acting on column vectors (x, y, z, 1).
 using Affine4 = std::array<double, 16>;

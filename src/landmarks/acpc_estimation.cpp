@@ -6,6 +6,7 @@
 #include "common/failure.h"
 #include "landmarks/detectors.h"
 #include "landmarks/model_file.h"
+#include "landmarks/head_mask.h"
 #include "landmarks/search_regions.h"
 #include "msp/mid_sagittal_plane.h"
 #include "resample/resize.h"

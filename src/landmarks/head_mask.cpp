@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "landmarks/search_regions.h"
+#include "landmarks/head_mask.h"
 #include "resample/histogram.h"
 
 std::optional<std::vector<short>> thresholdImageOtsu(const short* image, int n, int& count)

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/dim.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 // The landmark model file: little-endian 4-byte fields, a 60-byte header, the pattern data
 // (for each training volume its RP, AC and PC blocks of nrot patterns each) and a 24-byte tail.

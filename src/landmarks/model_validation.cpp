@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 #include "landmarks/model_file_encoding.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 namespace {
 

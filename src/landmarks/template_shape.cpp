@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 namespace {
 

@@ -5,10 +5,8 @@
 
 #include "common/dim.h"
 #include "linalg/matrix.h"
+#include "linalg/point3.h"
 #include "train/training_settings.h"
-
-// A point (x, y, z) in millimetres; each declaration says which frame.
-using Point3 = std::array<double, 3>;
 
 // The annotated landmarks of one training volume carried into the frame the detectors search in: the
 // mid-sagittal frame of Tmsp (PIL axes, mid-sagittal plane z = 0, origin the plane's point nearest the

@@ -4,7 +4,7 @@
 
 #include "common/dim.h"
 #include "landmarks/model_file.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 #include "linalg/matrix.h"
 #include "train/landmark_frame.h"
 

@@ -6,7 +6,7 @@
 
 #include "common/failure.h"
 #include "imageio/analyze.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 #include "train/pattern_sampling.h"
 #include "train/tail_constants.h"
 #include "train/training_list.h"

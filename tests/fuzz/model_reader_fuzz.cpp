@@ -7,7 +7,7 @@
 #include "common/failure.h"
 #include "fuzz_input_file.h"
 #include "landmarks/model_file.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

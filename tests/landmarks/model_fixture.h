@@ -5,7 +5,7 @@
 
 #include "common/dim.h"
 #include "landmarks/model_file.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 // Small models and volumes for the landmark tests.
 

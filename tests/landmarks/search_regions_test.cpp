@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "landmarks/head_mask.h"
 #include "landmarks/search_regions.h"
 #include "model_fixture.h"
 

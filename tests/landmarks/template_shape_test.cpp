@@ -4,7 +4,7 @@
 #include <set>
 #include <tuple>
 
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 
 TEST(DefineTemplate, RadiusOneHeightThreeListsFifteenOffsetsInOrder)
 {

@@ -5,7 +5,7 @@
 #include <numbers>
 
 #include "landmarks/detectors.h"
-#include "landmarks/search_regions.h"
+#include "landmarks/template_shape.h"
 #include "linalg/matrix.h"
 #include "resample/resize.h"
 #include "train/pattern_sampling.h"
