@@ -46,6 +46,7 @@ def write_moved_head(arguments):
         voxel_size=arguments.voxel,
         cut_top_mm=arguments.cut_top,
         cut_bottom_mm=arguments.cut_bottom,
+        pad_mm=arguments.pad,
         noise_fraction=arguments.noise,
         bias_fraction=arguments.bias,
         seed=arguments.seed,
@@ -71,6 +72,8 @@ def add_move_command(commands):
     cut.add_argument("--cut-top", type=float, default=0.0, metavar="MM", help="remove the top MM of the field of view")
     cut.add_argument("--cut-bottom", type=float, default=0.0, metavar="MM",
                      help="remove the bottom MM of the field of view")
+    command.add_argument("--pad", type=float, default=0.0, metavar="MM",
+                         help="widen the field of view by MM of empty margin at both ends of every axis")
     command.add_argument("--noise", type=float, default=0.0, metavar="FRACTION",
                          help="Gaussian noise sigma as a fraction of the robust maximum")
     command.add_argument("--bias", type=float, default=0.0, metavar="FRACTION",

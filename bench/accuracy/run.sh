@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Accuracy and speed of tessaloid beside elastix on seeded moved copies of the open heads: installs what it needs
-# from Debian, builds tessaloid (Release) in build-bench/, and writes bench/accuracy/report.md, .png and .json.
-# Options are passed on to accuracy_benchmark.py (--cases, --seed, --skip-elastix, --conditions ...).
+# Accuracy of tessaloid (and, with --elastix, of elastix beside it) on seeded moved copies of the open heads:
+# installs what it needs from Debian, builds tessaloid (Release) in build-bench/, and writes
+# bench/accuracy/report-SET.md, .png and .json. Options are passed on to accuracy_benchmark.py (--set, --cases,
+# --heads, --behaviours, --elastix, --conditions ...).
 set -euo pipefail
 repository="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$repository"

@@ -22,6 +22,7 @@ class MoveRequest:
     voxel_size: tuple = None  # mm; None keeps the source's
     cut_top_mm: float = 0.0  # the superior end of the field of view removed
     cut_bottom_mm: float = 0.0  # the inferior end removed
+    pad_mm: float = 0.0  # empty margin added at both ends of every axis: a larger field of view
     noise_fraction: float = 0.0  # Gaussian noise sigma as a fraction of the robust maximum
     bias_fraction: float = 0.0  # multiplicative field between 1 - fraction and 1 + fraction
     seed: int = 0
@@ -35,14 +36,15 @@ def _anatomical_axis(code, copy_axis):
 def _copy_grid(source_dims, source_voxel_size, request):
     """Full (uncut) dims of the copy, the voxel size, and the kept index range (start, stop) of each copy axis.
 
-    The full grid spans the source's field of view along every anatomical axis and shares its centre.
+    The full grid spans the source's field of view, widened by the pad at both ends, along every anatomical axis and
+    shares its centre.
     """
     code = frames.check_orientation_code(request.orientation_code)
     voxel_size = tuple(request.voxel_size or [source_voxel_size[_anatomical_axis(code, n)] for n in range(3)])
     full_dims = []
     for copy_axis in range(3):
         anatomical = _anatomical_axis(code, copy_axis)
-        extent = source_dims[anatomical] * source_voxel_size[anatomical]
+        extent = source_dims[anatomical] * source_voxel_size[anatomical] + 2.0 * request.pad_mm
         full_dims.append(max(1, int(round(extent / voxel_size[copy_axis]))))
     kept = [[0, count] for count in full_dims]
     vertical = next(n for n in range(3) if code[n] in "SI")
@@ -102,6 +104,7 @@ def move_head(source_name, head, request):
         "seed": request.seed,
         "cut_top_mm": request.cut_top_mm,
         "cut_bottom_mm": request.cut_bottom_mm,
+        "pad_mm": request.pad_mm,
         "noise_fraction": request.noise_fraction,
         "bias_fraction": request.bias_fraction,
         "target": {"source": source_name, "orientation_code": head.orientation_code,

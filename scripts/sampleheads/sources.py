@@ -1,9 +1,11 @@
-"""The two open source heads (Colin27 and ICBM152) and their hand-marked landmarks.
+"""The open source heads and their landmarks: Colin27 and ICBM152 (averaged templates, landmarks marked by eye) and
+the 30 real IXI scans of the shared data (whole heads with neck, 2 mm voxels, approximate landmarks).
 
 A source head is returned as a `Head`: int16 voxels in the original voxel order (orientation code RAS),
 the voxel size in millimetres and the AC and PC as continuous voxel indices (i, j, k) of that grid.
 """
 import dataclasses
+import json
 import os
 import pathlib
 import subprocess
@@ -12,6 +14,7 @@ import tempfile
 
 import nibabel
 import numpy
+from nibabel import orientations
 
 # Stored voxel value = raw 8-bit value times this scale, so that the heads use the 16-bit range a little.
 INTENSITY_SCALE = 8
@@ -39,7 +42,26 @@ LANDMARKS = {
     "icbm": {"AC": (102.33, 153.58, 90.53), "PC": (102.73, 116.16, 94.46)},
 }
 VOXEL_SIZES = {"colin": (1.0, 1.0, 1.0), "icbm": (0.737463, 0.737463, 0.737463)}
-SOURCE_NAMES = tuple(LANDMARKS)
+TEMPLATE_NAMES = tuple(LANDMARKS)
+
+# Real scans, named by their IXI number ("IXI015"). Their AC and PC (world RAS mm of each file) were carried over
+# from Colin27 by non-rigid registration and are typically 2-3 mm off: good enough to place a head, not to grade one.
+# The shared data folder lies beside the repository, or where TESSALOID_SHARED_DATA names it.
+SHARED_DATA = pathlib.Path(os.environ.get("TESSALOID_SHARED_DATA",
+                                         pathlib.Path(__file__).resolve().parents[3] / "shared" / "data"))
+IXI_FOLDER = SHARED_DATA / "ixi"
+
+
+def _ixi_records():
+    catalogue = IXI_FOLDER / "landmarks.json"
+    if not catalogue.exists():
+        return {}
+    with open(catalogue) as records:
+        return {key.split("-")[0]: value for key, value in json.load(records)["heads"].items()}
+
+
+IXI_RECORDS = _ixi_records()
+SOURCE_NAMES = TEMPLATE_NAMES + tuple(sorted(IXI_RECORDS))
 
 
 def _colin_file():
@@ -66,9 +88,38 @@ def _icbm_file():
     return volume
 
 
+def is_real_scan(name):
+    return name in IXI_RECORDS
+
+
+def _load_ixi_head(name):
+    """An IXI scan with its voxel axes reordered toward R, A, S (its file's world axes nearest to them) and its AC
+    and PC as voxel indices of that order; raw 8-bit values times INTENSITY_SCALE like the templates."""
+    record = IXI_RECORDS[name]
+    image = nibabel.load(str(IXI_FOLDER / record["file"]))
+    raw = numpy.asarray(image.dataobj.get_unscaled())
+    to_ras = orientations.ornt_transform(orientations.io_orientation(image.affine), orientations.axcodes2ornt("RAS"))
+    voxels = orientations.apply_orientation(raw, to_ras).astype(numpy.int16) * numpy.int16(INTENSITY_SCALE)
+    affine = image.affine @ orientations.inv_ornt_aff(to_ras, raw.shape)
+    world_to_voxel = numpy.linalg.inv(affine)
+    landmarks = {landmark: tuple(float(index) for index in (world_to_voxel @ [*record[landmark], 1.0])[:3])
+                 for landmark in ("AC", "PC")}
+    voxel_size = tuple(float(numpy.linalg.norm(affine[:3, axis])) for axis in range(3))
+    return Head(voxels=voxels, voxel_size=voxel_size, landmarks=landmarks)
+
+
+def source_file(name):
+    """The NIfTI file a source head is read from."""
+    if is_real_scan(name):
+        return IXI_FOLDER / IXI_RECORDS[name]["file"]
+    return {"colin": _colin_file, "icbm": _icbm_file}[name]()
+
+
 def load_source_head(name):
-    """Loads a source head by name ("colin" or "icbm") as int16 raw values times INTENSITY_SCALE."""
-    path = {"colin": _colin_file, "icbm": _icbm_file}[name]()
+    """Loads a source head by name ("colin", "icbm" or an IXI number) as int16 raw values times INTENSITY_SCALE."""
+    if is_real_scan(name):
+        return _load_ixi_head(name)
+    path = source_file(name)
     image = nibabel.load(str(path))
     # The raw stored 8-bit values, ignoring any scaling slope of the file.
     raw = numpy.asarray(image.dataobj.get_unscaled())

@@ -88,15 +88,18 @@ class MovingBackByTheInverse(unittest.TestCase):
         self.assertLess(numpy.abs(back.astype(float) - voxels)[6:-6, 6:-6, 6:-6].mean(), 0.01 * voxels.max())
 
 
-# code, voxel size (None: the source's), rotation (degrees), shift (mm), cut top (mm), cut bottom (mm), dims
+# code, voxel size (None: the source's), rotation (degrees), shift (mm), cut top (mm), cut bottom (mm), margin added
+# at both ends of every axis (mm), dims
 MOVE_CASES = [
-    ("RAS", None, (0, 0, 0), (0, 0, 0), 0, 0, (48, 56, 44)),
-    ("LPI", None, (12, -8, 20), (4, -6, 3), 0, 0, (48, 56, 44)),
-    ("PIL", (1.0, 2.0, 1.25), (-10, 15, 5), (-3, 2, 5), 0, 0, (84, 33, 58)),
-    ("SAR", (2.0, 1.2, 1.7), (5, 5, -25), (0, 0, 0), 0, 0, (33, 70, 42)),
-    ("ILA", (1.5, 1.5, 1.5), (0, 0, 30), (2, 2, 2), 9, 0, (38, 48, 56)),
-    ("RAS", (1.5, 1.5, 1.5), (0, 0, 0), (0, 0, 0), 0, 12, (48, 56, 36)),
-    ("IRP", (1.1, 1.3, 0.9), (-6, 9, -12), (-5, 0, 4), 6, 0, (55, 55, 93)),
+    ("RAS", None, (0, 0, 0), (0, 0, 0), 0, 0, 0, (48, 56, 44)),
+    ("LPI", None, (12, -8, 20), (4, -6, 3), 0, 0, 0, (48, 56, 44)),
+    ("PIL", (1.0, 2.0, 1.25), (-10, 15, 5), (-3, 2, 5), 0, 0, 0, (84, 33, 58)),
+    ("SAR", (2.0, 1.2, 1.7), (5, 5, -25), (0, 0, 0), 0, 0, 0, (33, 70, 42)),
+    ("ILA", (1.5, 1.5, 1.5), (0, 0, 30), (2, 2, 2), 9, 0, 0, (38, 48, 56)),
+    ("RAS", (1.5, 1.5, 1.5), (0, 0, 0), (0, 0, 0), 0, 12, 0, (48, 56, 36)),
+    ("IRP", (1.1, 1.3, 0.9), (-6, 9, -12), (-5, 0, 4), 6, 0, 0, (55, 55, 93)),
+    ("LPS", (1.5, 1.5, 1.5), (8, -4, 10), (3, 1, -2), 0, 0, 15, (68, 76, 64)),
+    ("PSR", None, (-20, 6, 3), (0, 5, 0), 9, 0, 6, (64, 46, 56)),
 ]
 
 
@@ -104,9 +107,10 @@ class MovedDot(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.moves = []
-        for code, voxel_size, rotate, shift, cut_top, cut_bottom, dims in MOVE_CASES:
+        for code, voxel_size, rotate, shift, cut_top, cut_bottom, pad, dims in MOVE_CASES:
             request = moving.MoveRequest(motion=frames.head_motion(rotate, shift), orientation_code=code,
-                                         voxel_size=voxel_size, cut_top_mm=cut_top, cut_bottom_mm=cut_bottom)
+                                         voxel_size=voxel_size, cut_top_mm=cut_top, cut_bottom_mm=cut_bottom,
+                                         pad_mm=pad)
             voxels, record = moving.move_head("synthetic", dot_head(), request)
             cls.moves.append((MOVE_CASES[len(cls.moves)], voxels, record))
 
@@ -229,6 +233,26 @@ class MovedColin(unittest.TestCase):
         original_values = ndimage.map_coordinates(colin.voxels.astype(float), at_original.T, order=1)
         copy_values = ndimage.map_coordinates(copy, at_copy.T, order=1)
         self.assertGreater(numpy.corrcoef(original_values, copy_values)[0, 1], 0.97)
+
+
+@unittest.skipUnless(sources.IXI_RECORDS, "the shared data's real scans are not beside the repository")
+class RealScan(unittest.TestCase):
+    def test_voxels_run_toward_r_a_s_and_the_marks_keep_their_anatomy(self):
+        import nibabel
+        head = sources.load_source_head("IXI015")
+        image = nibabel.load(str(sources.source_file("IXI015")))
+        raw = numpy.asarray(image.dataobj.get_unscaled()).astype(numpy.int16) * sources.INTENSITY_SCALE
+        file_axes_toward_ras = [int(numpy.argmax(numpy.abs(image.affine[axis, :3]))) for axis in range(3)]
+        self.assertEqual(head.voxels.shape, tuple(raw.shape[axis] for axis in file_axes_toward_ras))
+        self.assertEqual(head.voxel_size, (2.0, 2.0, 2.0))
+        # A whole voxel near the AC, found in the file through its own affine and in the head through the marks.
+        world = numpy.array(sources.IXI_RECORDS["IXI015"]["AC"])
+        for offset in ((0, 0, 0), (6, -10, 4), (-8, 12, 20)):
+            with self.subTest(offset=offset):
+                file_index = numpy.rint(numpy.linalg.solve(image.affine[:3, :3],
+                                                           world + offset - image.affine[:3, 3])).astype(int)
+                head_index = numpy.rint(numpy.array(head.landmarks["AC"]) + numpy.array(offset) / 2.0).astype(int)
+                self.assertEqual(head.voxels[tuple(head_index)], raw[tuple(file_index)])
 
 
 class CompareTransform(unittest.TestCase):

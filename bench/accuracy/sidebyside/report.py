@@ -17,15 +17,20 @@ from . import measurements  # noqa: E402
 
 # (figure key, row label, unit, the target that the tool's figure is held to or "")
 TOOL_ONLY_FIGURES = (
-    ("ac_error_mm", "AC error, subject", "mm", "median ≤ 1.0, 90th ≤ 1.5"),
-    ("pc_error_mm", "PC error, subject", "mm", "median ≤ 1.0, 90th ≤ 1.5"),
-    ("target_ac_error_mm", "AC error, target", "mm", ""),
-    ("target_pc_error_mm", "PC error, target", "mm", ""),
-    ("plane_angle_degrees", "mid-sagittal plane angle", "°", "median ≤ 0.5"),
-    ("plane_offset_mm", "mid-sagittal plane offset at the AC-PC midpoint", "mm", ""),
+    ("ac_error_mm", "AC error, subject", "mm", "median ≤ 0.8 (-refine)"),
+    ("pc_error_mm", "PC error, subject", "mm", "median ≤ 0.8 (-refine)"),
+    ("target_ac_error_mm", "AC error, target (real scans: against approximate marks)", "mm", ""),
+    ("target_pc_error_mm", "PC error, target (real scans: against approximate marks)", "mm", ""),
+    ("plane_angle_degrees", "mid-sagittal plane angle", "°", "median ≤ 0.5 (-refine)"),
+    ("plane_offset_mm", "mid-sagittal plane offset at the AC-PC midpoint (templates)", "mm", ""),
+    ("ac_consistency_mm", "AC, subject against the target run's", "mm", ""),
+    ("pc_consistency_mm", "PC, subject against the target run's", "mm", ""),
+    ("plane_consistency_degrees", "plane, subject against the target run's", "°", ""),
+    ("acpc_length_mm", "AC-PC distance found, subject", "mm", ""),
+    ("confidence", "confidence (lower of the two volumes)", "0..1", ""),
 )
 SHARED_FIGURES = (
-    ("mean_displacement_mm", "subject-to-target mean displacement", "mm", "median ≤ 1.0"),
+    ("mean_displacement_mm", "subject-to-target mean displacement", "mm", "median ≤ 0.5 (-refine)"),
     ("max_displacement_mm", "subject-to-target max displacement", "mm", ""),
     ("ac_transfer_mm", "target AC carried into the subject", "mm", ""),
     ("pc_transfer_mm", "target PC carried into the subject", "mm", ""),
@@ -33,7 +38,8 @@ SHARED_FIGURES = (
     ("cpu_seconds", "CPU time (user + system)", "s", ""),
     ("peak_memory_mb", "peak memory", "MB", ""),
 )
-SIDES = (("tool", "tessaloid"), ("elastix", "elastix"))
+SIDES = (("tool", "tessaloid"), ("tool_refine", "tessaloid -refine"), ("elastix", "elastix"))
+TOOL_SIDES = ("tool", "tool_refine")
 
 
 def summary(values):
@@ -62,11 +68,36 @@ def summary_table(results):
              + " | target (tessaloid) |",
              "|---|---|" + "---|" * len(sides) + "---|"]
     for key, label, unit, goal in TOOL_ONLY_FIGURES + SHARED_FIGURES:
-        cells = [_cell(summary(_column(results, side, key))) for side, _ in sides]
+        cells = [_cell(summary(_column(results, side, key))) if side in TOOL_SIDES or (key, label, unit, goal) in
+                 SHARED_FIGURES else "–" for side, _ in sides]
         lines.append(f"| {label} | {unit} | " + " | ".join(cells) + f" | {goal} |")
-    failures = [str(sum(result[side]["failed"] for result in results if side in result)) for side, _ in sides]
-    lines.append("| failed cases | count | " + " | ".join(failures) + " | 0 |")
+    for key, label, goal in (("failed", "cases with an error above 3 mm or no result", ""),
+                             ("gross", "gross errors (AC or PC > 5 mm, plane > 5°, mean displ. > 5 mm, no result)",
+                              "0")):
+        counts = [str(sum(bool(result[side].get(key)) for result in results if side in result)) for side, _ in sides]
+        lines.append(f"| {label} | count | " + " | ".join(counts) + f" | {goal} |")
     return "\n".join(lines)
+
+
+def review_lines(results):
+    """Does "needs review" catch the errors? Per behaviour: the errors above 3 mm and the gross ones that the tool
+    flagged, and the flagged cases that were right."""
+    lines = []
+    for side, label in _sides(results):
+        if side not in TOOL_SIDES:
+            continue
+        figures = [result[side] for result in results if side in result]
+        if not any(figure.get("needs_review") is not None for figure in figures):
+            lines.append(f"- {label}: the runs state no confidence.")
+            continue
+        flagged = [figure for figure in figures if figure.get("needs_review")]
+        failed = [figure for figure in figures if figure["failed"]]
+        gross = [figure for figure in figures if figure["gross"]]
+        lines.append(f"- {label}: {len(flagged)} of {len(figures)} flagged for review; errors above 3 mm flagged: "
+                     f"{sum(bool(figure.get('needs_review')) for figure in failed)} of {len(failed)}; gross errors "
+                     f"flagged: {sum(bool(figure.get('needs_review')) for figure in gross)} of {len(gross)}; flagged "
+                     f"without an error above 3 mm: {sum(not figure['failed'] for figure in flagged)}.")
+    return lines
 
 
 def ratio_lines(results):
@@ -87,26 +118,36 @@ def _number(value, digits=2):
     return "–" if value is None else f"{value:.{digits}f}"
 
 
+def _tool_cells(figures):
+    """AC / PC error, plane angle, mean displacement, confidence and flag of one behaviour's run."""
+    if not figures:
+        return "–"
+    mark = " **gross**" if figures["gross"] else (" **> 3 mm**" if figures["failed"] else "")
+    review = {None: "", True: ", review", False: ""}[figures.get("needs_review")]
+    return (f"{_number(figures['ac_error_mm'])} / {_number(figures['pc_error_mm'])} mm, "
+            f"{_number(figures['plane_angle_degrees'])}°, {_number(figures['mean_displacement_mm'])} mm, "
+            f"c {_number(figures.get('confidence'))}{review}{mark}")
+
+
 def case_table(results):
-    lines = ["| case | head | code | voxel (mm) | cut top / bottom (mm) | rotation R, A, S (°) | shift (mm) | noise "
-             "| AC / PC error (mm) | plane (° / mm) | mean / max displ. tessaloid (mm) | mean / max displ. elastix (mm) "
-             "| wall tessaloid / elastix (s) | peak MB tessaloid / elastix |",
-             "|" + "---|" * 14]
+    sides = _sides(results)
+    lines = ["| case | head | code | voxel (mm) | cut top / bottom, pad (mm) | rotation R, A, S (°) | shift (mm) "
+             "| noise | " + " | ".join(f"{label}: AC / PC, plane, mean displ., confidence" if side in TOOL_SIDES
+                                      else f"{label}: mean / max displ." for side, label in sides) + " |",
+             "|" + "---|" * (8 + len(sides))]
     for result in results:
-        case, tool, elastix = result["case"], result["tool"], result.get("elastix", {})
-        mark = " **failed**" if tool["failed"] else ""
+        case = result["case"]
+        voxel = " × ".join(f"{size:g}" for size in case["voxel_size"]) if case["voxel_size"] else "source's"
+        cells = [_tool_cells(result.get(side)) if side in TOOL_SIDES else
+                 f"{_number(result[side].get('mean_displacement_mm'))} / "
+                 f"{_number(result[side].get('max_displacement_mm'))}" if side in result else "–"
+                 for side, _ in sides]
         lines.append(
-            f"| {case['name']}{mark} | {case['head']} | {case['orientation_code']} | "
-            f"{' × '.join(f'{size:g}' for size in case['voxel_size'])} | "
-            f"{case['cut_top_mm']:g} / {case['cut_bottom_mm']:g} | "
+            f"| {case['name']} | {case['head']} | {case['orientation_code']} | {voxel} | "
+            f"{case['cut_top_mm']:g} / {case['cut_bottom_mm']:g}, {case.get('pad_mm', 0.0):g} | "
             f"{', '.join(f'{angle:.1f}' for angle in case['rotate_degrees'])} | "
             f"{', '.join(f'{shift:.1f}' for shift in case['shift_mm'])} | {case['noise_fraction'] * 100:.1f} % | "
-            f"{_number(tool['ac_error_mm'])} / {_number(tool['pc_error_mm'])} | "
-            f"{_number(tool['plane_angle_degrees'])} / {_number(tool['plane_offset_mm'])} | "
-            f"{_number(tool['mean_displacement_mm'])} / {_number(tool['max_displacement_mm'])} | "
-            f"{_number(elastix.get('mean_displacement_mm'))} / {_number(elastix.get('max_displacement_mm'))} | "
-            f"{_number(tool['wall_seconds'])} / {_number(elastix.get('wall_seconds'))} | "
-            f"{_number(tool['peak_memory_mb'], 0)} / {_number(elastix.get('peak_memory_mb'), 0)} |")
+            + " | ".join(cells) + " |")
     return "\n".join(lines)
 
 
@@ -125,21 +166,27 @@ def _sha256(path):
 def _elastix_source(arguments):
     if arguments.elastix_from:
         return f"taken from the same cases of an earlier run ({arguments.elastix_from.name}), elastix not run again"
-    return "not measured" if arguments.skip_elastix else "measured in this run"
+    return "measured in this run" if arguments.elastix else "not measured"
 
 
 def write_plot(path, results):
     names = [result["case"]["name"].removeprefix("case") for result in results]
     positions = numpy.arange(len(results))
     figure, (accuracy, speed) = pyplot.subplots(2, 1, figsize=(13, 8), sharex=True)
+    styles = {"tool": "o-", "tool_refine": "d-", "elastix": "s--"}
     for side, label in _sides(results):
-        values = [numpy.nan if value is None else value for value in _column(results, side, "mean_displacement_mm")]
-        accuracy.plot(positions, values, "o-" if side == "tool" else "s--", label=f"{label}: mean displacement")
-        speed.plot(positions, _column(results, side, "wall_seconds"), "o-" if side == "tool" else "s--",
-                   label=f"{label}")
-    for key, marker, label in (("ac_error_mm", "^", "tessaloid: AC error"), ("pc_error_mm", "v", "tessaloid: PC error")):
-        values = [numpy.nan if value is None else value for value in _column(results, "tool", key)]
-        accuracy.plot(positions, values, marker, linestyle="none", alpha=0.7, label=label)
+        values = [numpy.nan if result.get(side, {}).get("mean_displacement_mm") is None
+                  else result[side]["mean_displacement_mm"] for result in results]
+        accuracy.plot(positions, values, styles[side], label=f"{label}: mean displacement")
+        speed.plot(positions, [result.get(side, {}).get("wall_seconds", numpy.nan) for result in results],
+                   styles[side], label=f"{label}")
+    for side, label in _sides(results):
+        if side not in TOOL_SIDES:
+            continue
+        for key, marker in (("ac_error_mm", "^"), ("pc_error_mm", "v")):
+            values = [numpy.nan if result.get(side, {}).get(key) is None else result[side][key] for result in results]
+            accuracy.plot(positions, values, marker, linestyle="none", alpha=0.7,
+                          label=f"{label}: {key.split('_')[0].upper()} error")
     accuracy.axhline(1.0, color="grey", linewidth=0.8, linestyle=":")
     accuracy.set_ylabel("error (mm)")
     accuracy.set_yscale("log")
@@ -170,15 +217,14 @@ def write_report(report_path, results, arguments, planned_cases):
     plot_path, figures_path = report_path.with_suffix(".png"), report_path.with_suffix(".json")
     _write_in_place(figures_path, json.dumps(results, indent=1) + "\n")
     write_plot(plot_path, results)
-    landmark_source = ("the landmark report (-landmarks)" if all(result["landmarks_from_report"] for result in results)
-                       else "the output file's AC-PC blocks with the true AC-PC distance (no landmark report)")
     text = [
-        "# Accuracy and speed of tessaloid beside elastix",
+        "# Accuracy of tessaloid on moved copies of open heads",
         "",
-        f"Made by `bash bench/accuracy/run.sh` on {datetime.date.today().isoformat()}: {len(results)} of "
-        f"{planned_cases} pairs "
-        f"(seed {arguments.seed}), each target an unmoved open head and each subject a moved copy of it "
-        "(scripts/sample_heads.py), measured against the copy's truth record.",
+        f"Made by `bash bench/accuracy/run.sh --set {arguments.set}` on {datetime.date.today().isoformat()}: "
+        f"{len(results)} of {planned_cases} pairs "
+        f"(seed {arguments.seed}), each target an unmoved head and each subject a moved copy of it "
+        "(scripts/sample_heads.py), measured against the copy's truth record. tessaloid runs with its default "
+        "options and, where the report shows it, with -refine.",
         "",
         f"Machine: {platform.machine()}, {os.cpu_count()} cores, {platform.platform()}. "
         f"elastix {_elastix_version()} with {arguments.elastix_threads} threads and bench/accuracy/elastix_rigid.txt; "
@@ -189,14 +235,22 @@ def write_report(report_path, results, arguments, planned_cases):
         f"Model: {arguments.model} (SHA-256 {_sha256(arguments.model)[:16]}…). "
         f"elastix's figures: {_elastix_source(arguments)}.",
         "",
-        f"Landmarks and planes from {landmark_source}. A case fails when a run gives no result or an AC, PC or mean "
-        f"displacement error exceeds {measurements.FAILURE_MM:g} mm.",
+        "Landmarks, planes and confidence from each run's landmark report (-landmarks). On the templates (colin, "
+        "icbm) the AC, PC and plane errors are taken against the truth; on the real scans (IXI numbers), whose marks "
+        "are only approximate, against the target run's findings carried into the subject by the true "
+        "transformation. A case is marked when a run gives no result or an AC, PC or mean displacement error exceeds "
+        f"{measurements.FAILURE_MM:g} mm, and gross when one exceeds {measurements.GROSS_MM:g} mm or the plane "
+        f"{measurements.GROSS_DEGREES:g}°.",
         "",
         "## Summary",
         "",
         summary_table(results),
         "",
         *ratio_lines(results),
+        "",
+        "Confidence against the error:",
+        "",
+        *review_lines(results),
         "",
         f"![error and time per case]({plot_path.name})",
         "",
