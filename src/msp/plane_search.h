@@ -7,7 +7,8 @@ void compute_cm(const short* volume, int nx, int ny, int nz, float dx, float dy,
                 float& cz);
 
 // Pearson correlation of source intensities (strictly beyond the plane n.p = d, n of unit length)
-// with their trilinear mirror values; 0 when undefined.
+// with their trilinear mirror values; 0 when undefined or drawn from fewer pairs than 5 % of the
+// volume's non-zero voxels.
 float reflection_cross_correlation(const short* volume, const dim& geometry, float alpha, float beta, float gamma,
                                    float d);
 

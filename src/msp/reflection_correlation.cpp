@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstddef>
 
 #include "msp/plane_search.h"
 #include "msp/reflection_sources.h"
@@ -21,6 +22,10 @@ int firstWhere(int first, int last, Predicate holds)
     }
     return first;
 }
+
+// A correlation over fewer pairs than this fraction of the volume's non-zero voxels counts as 0: a
+// plane grazing the head, or outside it, can match a handful of voxels perfectly and must not win.
+constexpr int smallestPairShareDivisor = 20;  // 5 %
 
 }  // namespace
 
@@ -100,7 +105,7 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
             N++;
         }
     }
-    if (N == 0) {
+    if (N == 0 || static_cast<std::size_t>(N) * smallestPairShareDivisor < sources.values.size()) {
         return 0.0f;
     }
     const float count = static_cast<float>(N);

@@ -47,6 +47,34 @@ TEST(ReflectionCrossCorrelation, UnpairedVoxelsNeverEnterTheSums)
     EXPECT_EQ(reflection_cross_correlation(volume.data(), grid, 0.0f, 0.0f, 1.0f, 1.5f), reference);
 }
 
+TEST(ReflectionCrossCorrelation, APerfectMatchOfTooFewPairsCountsAsNone)
+{
+    // Slice 3 holds a patch of 10 sources mirrored exactly onto slice 2 by the plane z = 1 (between
+    // them), so the pairs correlate perfectly; slices 0 and 1 hold `others` non-zero voxels that are
+    // neither sources nor mirrors. 10 pairs need 200 non-zero voxels at most (5 %): 20 + 180 still
+    // counts, 20 + 181 does not.
+    const dim grid{20, 20, 4, 1, 1.0f, 1.0f, 1.0f, 0.0f};
+    struct Case {
+        int others;
+        float expected;
+    };
+    const Case cases[] = {{0, 1.0f}, {180, 1.0f}, {181, 0.0f}, {700, 0.0f}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.others);
+        std::vector<short> volume(voxelCount(grid), 0);
+        for (int n = 0; n < row.others; n++) {
+            volume[n] = static_cast<short>(40 + n % 17);
+        }
+        for (int n = 0; n < 10; n++) {
+            const int i = 2 + n % 5, j = 3 + n / 5;
+            const short value = static_cast<short>(100 + 7 * i + 13 * j * j);
+            volume[indexOf(grid, i, j, 3)] = value;
+            volume[indexOf(grid, i, j, 2)] = value;
+        }
+        EXPECT_NEAR(reflection_cross_correlation(volume.data(), grid, 0.0f, 0.0f, 1.0f, 1.0f), row.expected, 1e-6f);
+    }
+}
+
 TEST(ReflectionCrossCorrelation, VoxelsOnThePlaneAreNotSources)
 {
     // Only slice 9 (z = 1.5 mm) is filled: every voxel lies on the plane, so nothing pairs.
