@@ -21,7 +21,9 @@ float searchDirectionFan(const short* volume, const dim& geometry, float& a, flo
 // the simplex search on the same volume.
 void findInitialNormalVector(const short* volume, const dim& geometry, float& a, float& b, float& c);
 
-// Refines the plane vector (a, b, c) in place by downhill simplex; returns the correlation there.
+// Refines the plane vector (a, b, c) in place by downhill simplex; returns the correlation there. A
+// plane that the search presses against the centre of its shifted copy is refined again from the other
+// side, and the more symmetric of the two kept.
 float optimizeNormalVector(const short* volume, const dim& geometry, float& a, float& b, float& c);
 
 // reflection_cross_correlation of the plane a*x + b*y + c*z = 1.

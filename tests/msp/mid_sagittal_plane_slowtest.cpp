@@ -35,18 +35,22 @@ TEST(ComputeTmsp, FindsTheSamePlaneOnRigidlyMovedCopiesOfColin27)
         const char* name;
         const char* options;
         const char* code;
+        double millimetres = 0.5;
     };
     const Case cases[] = {
         {"msp-colin-asl", "--source colin --seed 11 --rotate 12 -9 15 --shift 10 -15 8 --code ASL", "ASL"},
         {"msp-colin-ilp", "--source colin --seed 12 --rotate -15 10 -8 --shift -12 7 15 --code ILP", "ILP"},
         {"msp-colin-lpi-8-10-6", "--source colin --seed 13 --rotate 8 10 -6 --shift 6 9 -5 --code LPI", "LPI"},
+        // Tilted 19 and 34 degrees with the intensity centroid, which every fan plane passes through, 5 mm and
+        // more off the plane: the refinement starts a millimetre from its shifted copy's centre and must carry
+        // the plane through it, which it does from the mirrored copy.
+        {"msp-colin-lpi-8-15-12", "--source colin --seed 14 --rotate 8 15 -12 --shift 15 12 -10 --code LPI", "LPI"},
+        // Moved 25 mm as well: the offset, measured at the original's grid centre, comes out at 0.66 mm.
+        {"msp-colin-ras-30-15-8", "--source colin --seed 15 --rotate 30 -15 8.27 --shift 25 -9.99 18.68", "RAS", 0.75},
     };
-    // The fan puts its planes through the intensity centroid and the simplex moves them only about a
-    // millimetre per pass: a copy tilted 19 degrees whose centroid lies 5 mm off the plane (rotate
-    // 8 15 -12, shift 15 12 -10, LPI) ends 3.4 degrees and 2 mm off. The copies here stay within
-    // what the search recovers. Its simplex stops where trilinear resampling makes the measure
-    // rugged: copies agree with the original within about 0.35 mm and 0.65 degrees (the LPI copy
-    // is the farthest in angle, 0.63 degrees), so the angle is held to 0.75 degrees.
+    // The simplex stops where trilinear resampling makes the measure rugged: copies agree with the original
+    // within about 0.5 mm and 0.65 degrees (the first LPI copy is the farthest in angle, 0.63 degrees), so the
+    // angle is held to 0.75 degrees.
     const MeasuredPlane original = planeOfHead(sampleHead("colin"), "RAS");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
@@ -56,8 +60,25 @@ TEST(ComputeTmsp, FindsTheSamePlaneOnRigidlyMovedCopiesOfColin27)
         std::printf("%s: %.3f degrees, %.3f mm from the plane of the original\n", row.name, difference.degrees,
                     difference.millimetres);
         EXPECT_LT(difference.degrees, 0.75);
-        EXPECT_LT(difference.millimetres, 0.5);
+        EXPECT_LT(difference.millimetres, row.millimetres);
     }
+}
+
+TEST(ComputeTmsp, FindsTheSamePlaneOnAMovedRealHeadWithNeckInALargeFieldOfView)
+{
+    // A real scan (2 mm voxels, whole head with neck) pitched 30 degrees and rolled 15 in a field of view
+    // widened by 40 mm: the background and the neck pull the intensity centroid far off the plane.
+    const MeasuredPlane original = planeOfHead(sampleHead("IXI015"), "RAS");
+    const std::string stem = sampleMovedHead("msp-ixi015-lps-pad40",
+                                             "--source IXI015 --seed 16 --rotate -30 -15 4.19 "
+                                             "--shift 25 -20.43 2.06 --code LPS --voxel 1 3 1 "
+                                             "--pad 40");
+    const MeasuredPlane carried = carriedPlane(planeOfHead(stem, "LPS"), subjectToTarget(stem));
+    const PlaneDifference difference = compare(carried, original);
+    std::printf("IXI015 moved: %.3f degrees, %.3f mm from the plane of the original\n", difference.degrees,
+                difference.millimetres);
+    EXPECT_LT(difference.degrees, 0.75);
+    EXPECT_LT(difference.millimetres, 0.5);
 }
 
 TEST(ComputeTmsp, FindsTheSymmetryPlaneOfASyntheticHead)
