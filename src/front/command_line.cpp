@@ -12,12 +12,14 @@
 
 namespace commandline {
 
+// The options of the usage text, and the flags beyond it (-refine), which the table of extra options
+// cannot hold: every entry there takes one argument.
 const option options[] = {
-    {"-v", 0, 'v'},         {"-trg", 1, 't'},       {"-sub", 1, 's'}, {"-m", 1, 'm'},
+    {"-v", 0, 'v'},         {"-trg", 1, 't'},       {"-sub", 1, 's'},    {"-m", 1, 'm'},
     {"-mdl", 1, 'm'},  // the spelling the usage text advertises
-    {"-trgorient", 1, 'T'}, {"-suborient", 1, 'S'}, {"-o", 1, 'o'},   {"-rrp", 1, '0'},
-    {"-rac", 1, '1'},       {"-rpc", 1, '2'},       {"-D", 0, 'D'},   {"-h", 0, 'h'},
-    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {nullptr, 0, 0},
+    {"-trgorient", 1, 'T'}, {"-suborient", 1, 'S'}, {"-o", 1, 'o'},      {"-rrp", 1, '0'},
+    {"-rac", 1, '1'},       {"-rpc", 1, '2'},       {"-D", 0, 'D'},      {"-h", 0, 'h'},
+    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {"-refine", 0, 'R'}, {nullptr, 0, 0},
 };
 
 int optind = 0;
@@ -176,6 +178,9 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         case '2':
             // No check: text that is not a number reads as 0, which the pipeline replaces by the default.
             settings.radii[static_cast<std::size_t>(opt - '0')] = std::strtod(commandline::optarg, nullptr);
+            break;
+        case 'R':
+            settings.refine = true;
             break;
         case 'h':
             throw Failure(usageText(), exitSuccess);

@@ -6,14 +6,14 @@
 #include "landmarks/stage_seconds.h"
 
 VolumeRun readAndEstimate(const std::string& name, const std::string& orientationCode, const LandmarkModel& model,
-                          const SearchRadii& radii)
+                          const SearchRadii& radii, const EstimationOptions& options)
 {
     VolumeRun run;
     try {
         StageClock clock;
         run.volume = readInputVolume(name, orientationCode);
         const double reading = clock.lap();
-        run.estimate = estimateAcpc(run.volume, model, radii);
+        run.estimate = estimateAcpc(run.volume, model, radii, options);
         run.estimate.seconds.reading = reading;
     } catch (...) {
         run.failure = std::current_exception();
@@ -24,8 +24,9 @@ VolumeRun readAndEstimate(const std::string& name, const std::string& orientatio
 std::array<VolumeRun, 2> estimateTargetAndSubject(const RunSettings& settings, const LandmarkModel& model)
 {
     std::array<VolumeRun, 2> runs;
+    const EstimationOptions options{settings.refine};
     const auto estimateSubject = [&] {
-        runs[1] = readAndEstimate(settings.subject, settings.subjectOrientation, model, settings.radii);
+        runs[1] = readAndEstimate(settings.subject, settings.subjectOrientation, model, settings.radii, options);
     };
     std::thread worker;
     try {
@@ -33,7 +34,7 @@ std::array<VolumeRun, 2> estimateTargetAndSubject(const RunSettings& settings, c
     } catch (const std::system_error&) {
         // No second thread to be had: the subject's turn follows the target's on this thread.
     }
-    runs[0] = readAndEstimate(settings.target, settings.targetOrientation, model, settings.radii);
+    runs[0] = readAndEstimate(settings.target, settings.targetOrientation, model, settings.radii, options);
     if (worker.joinable()) {
         worker.join();
     } else {

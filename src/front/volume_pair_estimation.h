@@ -21,7 +21,7 @@ struct VolumeRun {
 // Reads one volume and estimates its landmarks, keeping a failure in the result instead of throwing
 // it. Prints and writes nothing. The reading time goes into estimate.seconds.reading.
 VolumeRun readAndEstimate(const std::string& name, const std::string& orientationCode, const LandmarkModel& model,
-                          const SearchRadii& radii);
+                          const SearchRadii& radii, const EstimationOptions& options = {});
 
 // The target's turn (first) and the subject's (second). The two are independent, so the subject's
 // runs on a second thread while the target's runs on the calling thread; without a second thread

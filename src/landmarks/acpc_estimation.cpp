@@ -8,6 +8,7 @@
 #include "landmarks/model_file.h"
 #include "landmarks/head_mask.h"
 #include "landmarks/search_regions.h"
+#include "landmarks/subvoxel_peak.h"
 #include "msp/mid_sagittal_plane.h"
 #include "resample/resize.h"
 #include "resample/reslice.h"
@@ -61,7 +62,8 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
     return first > second ? 0 : 1;
 }
 
-VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model, SearchRadii radii)
+VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model, SearchRadii radii,
+                            const EstimationOptions& options)
 {
     StageClock clock;
     validateSearchRadii(radii);
@@ -130,6 +132,12 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     estimate.ac = chosen.ac;
     estimate.pc = chosen.pc;
     estimate.rp = chosen.rp;
+    if (options.refine) {
+        // The RP lies on the middle slice already; with the AC and PC there too the levelling below
+        // turns nothing.
+        refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
+        refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
+    }
     requireAcpcDirection(estimate.ac, estimate.pc, 2, volumeName);
     levelAcrossMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);
     centreOnMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);

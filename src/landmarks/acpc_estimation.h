@@ -27,6 +27,15 @@ using SearchRadii = std::array<double, 3>;
 // The radii used when none is given, and in place of one out of range.
 inline constexpr SearchRadii defaultSearchRadii = {50.0, 15.0, 15.0};
 
+// How the chosen landmarks become the AC-PC frame.
+struct EstimationOptions {
+    // false: the AC and PC as detected, on whole voxels of the HR grid, and the plane levelled through
+    // them. true: the AC and PC taken onto the plane of the symmetry search and moved within it to the
+    // sub-voxel peak of their scores, so the plane stays the symmetry plane and a one-slice slip of a
+    // landmark no longer turns it.
+    bool refine = false;
+};
+
 // What one volume's estimation found. Every matrix is row-major and maps column vectors (x, y, z, 1).
 struct VolumeEstimate {
     std::string orientationCode;  // the volume's, as the estimation used it
@@ -59,7 +68,8 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates);
 // so several estimations may run at once on different threads with one model. Throws Failure
 // (exit 1), naming the volume, for a volume without head, a plane or transformation that is not
 // finite, candidates that all score 0, and an AC and PC that leave the AC-PC line without direction.
-VolumeEstimate estimateAcpc(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);
+VolumeEstimate estimateAcpc(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii,
+                            const EstimationOptions& options = {});
 
 // The volume's AC-PC transformation (volume centred mm -> AC-PC mm) alone.
 Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);

@@ -218,6 +218,21 @@ TEST_F(CommandLine, QuietAcceptedCommandLinePrintsNothingAndFillsSettings)
     EXPECT_EQ(outcome.settings.subjectOrientation, "RAS");
     EXPECT_EQ(outcome.settings.model, "/opt/models/T1acpc.mdl");
     EXPECT_EQ(outcome.settings.radii, (std::array<double, 3>{50.0, 15.0, 15.0}));
+    EXPECT_FALSE(outcome.settings.refine);
+}
+
+TEST_F(CommandLine, RefineIsASilentFlagAnywhereOnTheLine)
+{
+    for (const bool first : {true, false}) {
+        SCOPED_TRACE(first);
+        std::vector<std::string> words = complete();
+        words.insert(first ? words.begin() : words.end(), "-refine");
+        const Outcome outcome = read(words);
+        EXPECT_EQ(outcome.status, -1);
+        EXPECT_EQ(outcome.printed, "");
+        EXPECT_TRUE(outcome.settings.refine);
+        EXPECT_EQ(outcome.settings.output, "out.mrx");
+    }
 }
 
 TEST_F(CommandLine, ModelNamedByEitherSpellingOrFormedFromVelhome)
