@@ -75,9 +75,9 @@ def parse_arguments(argv):
     parser.add_argument("--heads", help="comma-separated heads of the hard sets: colin, icbm, IXI numbers "
                                         f"(default {','.join(cases.HARD_HEADS)})")
     parser.add_argument("--seed", type=int, default=7, help="seed of the case set (default 7)")
-    parser.add_argument("--behaviours", default="tool",
+    parser.add_argument("--behaviours", default="tool,tool_refine",
                         help="the tool's behaviours to run, comma-separated: tool (default options), tool_refine "
-                             "(-refine); default tool")
+                             "(-refine); default both")
     parser.add_argument("--work", type=pathlib.Path, default=REPOSITORY / "work-data" / "accuracy",
                         help="folder for the pairs and the runs' files (default work-data/accuracy)")
     parser.add_argument("--elastix-threads", type=int, default=os.cpu_count(),
