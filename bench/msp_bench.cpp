@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "imageio/input_volume.h"
 #include "imageio/orientation.h"
@@ -43,7 +45,9 @@ const ColinVolumes& colin()
 {
     static const ColinVolumes volumes = [] {
         ColinVolumes v;
-        v.volume = readInputVolume(colinStem(), v.geometry, 0);
+        InputVolume input = readInputVolume(colinStem(), "RAS");
+        v.geometry = input.grid;
+        v.volume = std::move(input.voxels);
         Matrix4 P{};
         PILtransform("RAS", P.data());
         dim pil;
