@@ -1,5 +1,6 @@
 #include "front/nifti_outputs.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "common/file_in_place.h"
@@ -95,6 +96,14 @@ void writeSubjectInTarget(const NiftiOutputSettings& settings, const AlignedVolu
 
 }  // namespace
 
+AlignedVolume alignedVolume(const InputVolume& volume, const VolumeEstimate& estimate)
+{
+    const float alongX = estimate.pc[0] - estimate.ac[0];
+    const float alongY = estimate.pc[1] - estimate.ac[1];
+    const float alongZ = estimate.pc[2] - estimate.ac[2];
+    return {&volume, estimate.acpc, std::sqrt(alongX * alongX + alongY * alongY + alongZ * alongZ)};
+}
+
 bool anyNiftiOutput(const NiftiOutputSettings& settings)
 {
     return !(settings.worldMatrix.empty() && settings.itkTransform.empty() && settings.flirtMatrix.empty() &&
@@ -112,4 +121,11 @@ void writeNiftiOutputs(const NiftiOutputSettings& settings, const AlignedVolume&
     writeAcpcResampledImage(settings.targetAcpcResampled, target, settings, verbose);
     writeAcpcResampledImage(settings.subjectAcpcResampled, subject, settings, verbose);
     writeSubjectInTarget(settings, target, subject, subjectToTarget, verbose);
+}
+
+void writeAcpcImages(const std::string& headerOutput, const std::string& resampledOutput, const AlignedVolume& volume,
+                     const NiftiOutputSettings& settings, int verbose)
+{
+    writeAcpcHeaderImage(headerOutput, volume, settings.origin, verbose);
+    writeAcpcResampledImage(resampledOutput, volume, settings, verbose);
 }

@@ -4,6 +4,7 @@
 
 #include "front/nifti_output_options.h"
 #include "imageio/input_volume.h"
+#include "landmarks/acpc_estimation.h"
 #include "linalg/matrix.h"
 
 // What the outputs need of one volume's run.
@@ -12,6 +13,9 @@ struct AlignedVolume {
     Matrix4 acpc{};                       // volume centred mm -> AC-PC mm (PIL axes, origin midway)
     float acpcDistance = 0.0f;            // AC to PC, mm
 };
+
+// What the outputs need of a volume and its estimate; the volume must outlive the result.
+AlignedVolume alignedVolume(const InputVolume& volume, const VolumeEstimate& estimate);
 
 // True when any of the optional outputs is asked for.
 bool anyNiftiOutput(const NiftiOutputSettings& settings);
@@ -23,3 +27,8 @@ bool anyNiftiOutput(const NiftiOutputSettings& settings);
 // input reads its file again, to keep its data as stored.
 void writeNiftiOutputs(const NiftiOutputSettings& settings, const AlignedVolume& target, const AlignedVolume& subject,
                        const Matrix4& subjectToTarget, int verbose);
+
+// One volume's AC-PC aligned images alone, each skipped when its name is empty: the header-only image
+// and the image resampled onto the AC-PC grid of the settings.
+void writeAcpcImages(const std::string& headerOutput, const std::string& resampledOutput, const AlignedVolume& volume,
+                     const NiftiOutputSettings& settings, int verbose);

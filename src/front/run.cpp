@@ -1,6 +1,5 @@
 #include "front/run.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "common/failure.h"
@@ -12,15 +11,6 @@
 #include "landmarks/diagnostic_images.h"
 
 namespace {
-
-AlignedVolume alignedVolume(const VolumeRun& volumeRun)
-{
-    const VolumeEstimate& estimate = volumeRun.estimate;
-    const float alongX = estimate.pc[0] - estimate.ac[0];
-    const float alongY = estimate.pc[1] - estimate.ac[1];
-    const float alongZ = estimate.pc[2] - estimate.ac[2];
-    return {&volumeRun.volume, estimate.acpc, std::sqrt(alongX * alongX + alongY * alongY + alongZ * alongZ)};
-}
 
 // What one volume's turn shows, as if the turns had run one after the other: the reader's warnings,
 // then the failure that ended the turn, or else its "-D" images.
@@ -54,19 +44,14 @@ int run(RunSettings& settings)
     RunTransformations transformations;
     transformations.target = runs[0].estimate.acpc;
     transformations.subject = runs[1].estimate.acpc;
-    // Subject centred mm -> AC-PC mm -> target centred mm.
-    const Matrix4 acpcToTarget = inv4(transformations.target.data());
-    multi(acpcToTarget.data(), 4, 4, transformations.subject.data(), 4, 4, transformations.subjectToTarget.data());
-    if (!allFinite(transformations.subjectToTarget.data(), 16)) {
-        throw Failure("\nError: the subject-to-target transformation is not finite; no transformation is written.\n\n",
-                      exitFailure);
-    }
+    transformations.subjectToTarget = composeSubjectToTarget(transformations.target, transformations.subject);
 
     // The transformation file stays the last file written.
     writeRunReports(settings, model, runs);
     if (anyNiftiOutput(settings.nifti)) {
-        writeNiftiOutputs(settings.nifti, alignedVolume(runs[0]), alignedVolume(runs[1]),
-                          transformations.subjectToTarget, settings.verbose);
+        writeNiftiOutputs(settings.nifti, alignedVolume(runs[0].volume, runs[0].estimate),
+                          alignedVolume(runs[1].volume, runs[1].estimate), transformations.subjectToTarget,
+                          settings.verbose);
     }
     const std::string text = transformationFileText(settings.target, settings.subject, transformations);
     writeTransformationFile(settings.output, text, settings.verbose);

@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "common/failure.h"
 #include "common/file_in_place.h"
+#include "landmarks/acpc_transform.h"
 
 namespace {
 
@@ -28,6 +30,18 @@ void appendRows(std::string& text, const Matrix4& matrix, const char* prefix)
 }
 
 }  // namespace
+
+Matrix4 composeSubjectToTarget(const Matrix4& targetToAcpc, const Matrix4& subjectToAcpc)
+{
+    const Matrix4 acpcToTarget = inv4(targetToAcpc.data());
+    Matrix4 subjectToTarget{};
+    multi(acpcToTarget.data(), 4, 4, subjectToAcpc.data(), 4, 4, subjectToTarget.data());
+    if (!allFinite(subjectToTarget.data(), 16)) {
+        throw Failure("\nError: the subject-to-target transformation is not finite; no transformation is written.\n\n",
+                      exitFailure);
+    }
+    return subjectToTarget;
+}
 
 std::string transformationFileText(const std::string& targetName, const std::string& subjectName,
                                    const RunTransformations& transformations)

@@ -13,6 +13,11 @@ struct RunTransformations {
     Matrix4 subjectToTarget{};
 };
 
+// Subject centred mm -> AC-PC mm -> target centred mm: the inverse of the target's AC-PC
+// transformation times the subject's, in single precision. Throws Failure (exit 1) when the result is
+// not finite, so that no transformation is written.
+Matrix4 composeSubjectToTarget(const Matrix4& targetToAcpc, const Matrix4& subjectToAcpc);
+
 // The 19 lines of the output file: the title, then for the target's, the subject's and the
 // subject-to-target block an empty line, a block title and four rows of "%f\t" elements. The two
 // per-volume blocks are comments ("# " before each row); the names appear as given.

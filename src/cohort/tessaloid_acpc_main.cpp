@@ -1,0 +1,23 @@
+#include <cstdio>
+#include <new>
+
+#include "cohort/volume_command_line.h"
+#include "cohort/volume_run.h"
+#include "common/failure.h"
+
+int main(int argc, char** argv)
+{
+    int status = exitSuccess;
+    try {
+        VolumeSettings settings = readVolumeCommandLine(argc, argv);
+        status = runVolume(settings);
+    } catch (const Failure& failure) {
+        std::fputs(failure.what(), stdout);
+        status = failure.status();
+    } catch (const std::bad_alloc&) {
+        std::fputs("\nOut of memory: the volume does not fit in the memory available.\n\n", stdout);
+        status = exitFailure;
+    }
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "front/nifti_output_options.h"
+
+// What the per-volume command hands to its run. Every output is named PREFIX followed by its suffix
+// below; the result file is always written, and written last, the others on request.
+struct VolumeSettings {
+    std::string volume;           // as given: its name goes into the result file and the reports
+    std::string orientationCode;  // as given, or from the NIfTI header
+    std::string model;
+    std::string prefix;
+    std::array<double, 3> radii = {50.0, 15.0, 15.0};  // mm: RP, AC, PC (validated in place by the run)
+    bool landmarks = false;                            // -landmarks
+    bool markups = false;                              // -markups
+    bool qcPicture = false;                            // -qc
+    bool acpcHeaderImage = false;                      // -acpcimage
+    bool acpcResampledImage = false;                   // -acpcres
+    bool itkTransform = false;                         // -oitk
+    bool flirtMatrix = false;                          // -oflirt
+    // -fix: corrected AC and PC (3D Slicer .mrk.json or .fcsv) used instead of the detected ones; empty
+    // when not given.
+    std::string fixFile;
+    int verbose = 0;  // -v: progress lines on standard output
+    // Origin, grid and interpolation of the aligned images (the file names in it stay empty).
+    NiftiOutputSettings images;
+};
+
+inline constexpr const char* resultSuffix = "_acpc.txt";
+inline constexpr const char* landmarksSuffix = "_landmarks.json";
+inline constexpr const char* markupsSuffix = "_markups.mrk.json";
+inline constexpr const char* qcSuffix = "_qc.png";
+inline constexpr const char* acpcHeaderImageSuffix = "_acpc.nii.gz";
+inline constexpr const char* acpcResampledImageSuffix = "_acpcres.nii.gz";
+inline constexpr const char* itkTransformSuffix = "_itk.txt";
+inline constexpr const char* flirtMatrixSuffix = "_flirt.mat";

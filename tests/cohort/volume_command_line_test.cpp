@@ -1,0 +1,71 @@
+#include "cohort/volume_command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/failure.h"
+
+namespace {
+
+VolumeSettings read(std::vector<const char*> words)
+{
+    words.insert(words.begin(), "tessaloid-acpc");
+    return readVolumeCommandLine(static_cast<int>(words.size()), words.data());
+}
+
+TEST(VolumeCommandLine, OutputsAndSettingsAreTaken)
+{
+    const VolumeSettings settings = read({"-m", "m.mdl", "head.hdr", "-orient", "LPI", "-o", "out/head", "-rac", "20",
+                                          "-qc", "-oflirt", "-acpcorigin", "mid", "-acpcgrid", "128x2"});
+    EXPECT_EQ(settings.volume, "head.hdr");
+    EXPECT_EQ(settings.model, "m.mdl");
+    EXPECT_EQ(settings.orientationCode, "LPI");
+    EXPECT_EQ(settings.prefix, "out/head");
+    EXPECT_EQ(settings.radii, (std::array<double, 3>{50.0, 20.0, 15.0}));
+    EXPECT_TRUE(settings.qcPicture && settings.flirtMatrix);
+    EXPECT_FALSE(settings.landmarks || settings.markups || settings.acpcHeaderImage || settings.acpcResampledImage ||
+                 settings.itkTransform);
+    EXPECT_EQ(settings.images.origin, AcpcOrigin::midpoint);
+    EXPECT_EQ(settings.images.gridSize, 128);
+    EXPECT_EQ(settings.images.gridVoxel, 2.0f);
+}
+
+TEST(VolumeCommandLine, AllAsksForEveryOutput)
+{
+    const VolumeSettings settings = read({"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p", "-all"});
+    EXPECT_TRUE(settings.landmarks && settings.markups && settings.qcPicture && settings.acpcHeaderImage &&
+                settings.acpcResampledImage && settings.itkTransform && settings.flirtMatrix);
+}
+
+TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)
+{
+    struct Case {
+        std::vector<const char*> words;
+        int status;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {{"-m", "m", "-o", "p", "-orient", "RAS"}, exitUsage, "Please name the volume."},
+        {{"a.hdr", "-m", "m", "-orient", "RAS"}, exitUsage, "Please specify an output prefix"},
+        {{"a.hdr", "b.hdr", "-m", "m", "-o", "p", "-orient", "RAS"}, exitUsage, "More than one volume given"},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-trg", "x"}, exitUsage, "Option -trg not recognized."},
+        {{"a.hdr", "-m", "m", "-orient", "RAS", "-o"}, exitUsage, "Option -o requires an argument."},
+        {{"a.hdr", "-m", "m", "-o", "p"}, exitUsage, "Please specify the orientation of a.hdr"},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAR"}, exitUsage, "Illegal orientation code 'RAR'"},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-interp", "cubic"}, exitUsage, "-interp"},
+        {{"-h"}, exitSuccess, "Usage: tessaloid-acpc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        try {
+            read(c.words);
+            ADD_FAILURE() << "accepted";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.status(), c.status);
+            EXPECT_NE(std::string(failure.what()).find(c.expected), std::string::npos) << failure.what();
+        }
+    }
+}
+
+}  // namespace
