@@ -1,0 +1,127 @@
+"""tessaloid-bids BIDS_DIR OUTPUT_DIR participant|group: the cohort path as a BIDS app."""
+import argparse
+import dataclasses
+import os
+import sys
+
+from . import group_table, participant, scans
+from .progress import Progress
+
+
+@dataclasses.dataclass
+class Settings:
+    bids_dir: str
+    output_dir: str
+    model: str
+    acpc_command: str
+    version: str
+    workers: int
+    fix_dir: str | None
+    grid_size: int
+    grid_voxel: float
+    origin: str
+
+
+def parse_grid(text):
+    size, _, voxel = text.partition("x")
+    try:
+        size, voxel = int(size), float(voxel)
+    except ValueError:
+        raise argparse.ArgumentTypeError(f"'{text}' is not NxMM, e.g. 256x1") from None
+    if size < 1 or not voxel > 0:
+        raise argparse.ArgumentTypeError(f"'{text}' needs N >= 1 voxels of MM > 0 mm")
+    return size, voxel
+
+
+def argument_parser(default_model):
+    parser = argparse.ArgumentParser(
+        prog="tessaloid-bids",
+        description="Puts every T1w scan of a BIDS dataset into AC-PC space and writes BIDS derivatives.")
+    parser.add_argument("bids_dir", help="the BIDS dataset")
+    parser.add_argument("output_dir", help="the derivatives folder")
+    parser.add_argument("analysis_level", choices=["participant", "group"])
+    parser.add_argument("--participant-label", "--participant_label", nargs="+", default=[], metavar="LABEL",
+                        help="only these subjects (with or without 'sub-')")
+    parser.add_argument("--session-label", "--session_label", nargs="+", default=[], metavar="LABEL",
+                        help="only these sessions (with or without 'ses-')")
+    parser.add_argument("-j", "--n-cpus", type=int, default=os.cpu_count() or 1, metavar="N",
+                        help="scans estimated at once (default: all cores, %(default)s here)")
+    parser.add_argument("--model", default=default_model, help="landmark model (default: %(default)s)")
+    parser.add_argument("--fix", metavar="DIR",
+                        help="folder of corrected landmarks (Slicer .mrk.json or .fcsv named after the scan): "
+                             "those scans take the AC and PC given there")
+    parser.add_argument("--acpc-grid", type=parse_grid, default=(256, 1.0), metavar="NxMM",
+                        help="grid of the resampled image (default 256x1)")
+    parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
+                        help="origin of the aligned images: the AC (default) or the AC-PC midpoint")
+    parser.add_argument("--scan", metavar="PATH",
+                        help="only this T1w file (path relative to BIDS_DIR): one job of a workflow engine")
+    return parser
+
+
+def settings_of(arguments, tools_dir, version):
+    grid_size, grid_voxel = arguments.acpc_grid
+    return Settings(bids_dir=os.path.abspath(arguments.bids_dir), output_dir=os.path.abspath(arguments.output_dir),
+                    model=os.path.abspath(arguments.model), acpc_command=os.path.join(tools_dir, "tessaloid-acpc"),
+                    version=version, workers=arguments.n_cpus,
+                    fix_dir=os.path.abspath(arguments.fix) if arguments.fix else None,
+                    grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin)
+
+
+def selected_scans(settings, arguments):
+    if arguments.scan:
+        return [scans.scan_of_file(settings.bids_dir, arguments.scan)]
+    return scans.find_t1w_scans(settings.bids_dir, arguments.participant_label, arguments.session_label)
+
+
+def write_report_if_available(output_dir, source_dir):
+    """The HTML report from the table, when the report writer is there."""
+    sys.path.insert(0, source_dir)
+    try:
+        from report.write_report import write_report
+    except ImportError:
+        return None
+    report_path = os.path.join(output_dir, "report.html")
+    write_report(output_dir, os.path.join(output_dir, "group_acpc.tsv"), report_path)
+    return report_path
+
+
+def main(argv, tools_dir, source_dir, default_model, version):
+    arguments = argument_parser(default_model).parse_args(argv)
+    settings = settings_of(arguments, tools_dir, version)
+    for path, what in [(settings.bids_dir, "BIDS folder"), (settings.model, "model")]:
+        if not os.path.exists(path):
+            print(f"tessaloid-bids: the {what} {path} does not exist", file=sys.stderr)
+            return 2
+    try:
+        chosen = selected_scans(settings, arguments)
+    except ValueError as error:
+        print(f"tessaloid-bids: {error}", file=sys.stderr)
+        return 2
+    if not chosen:
+        print(f"tessaloid-bids: no T1w scan found in {settings.bids_dir}", file=sys.stderr)
+        return 1
+
+    if arguments.analysis_level == "group":
+        rows = group_table.write_group_table(settings.output_dir, chosen)
+        try:
+            report = write_report_if_available(settings.output_dir, source_dir)
+        except Exception as error:  # the table stands; the report's own message says what went wrong
+            print(f"tessaloid-bids: the report could not be written: {error}", file=sys.stderr)
+            return 1
+        failed = sum(row["status"] != "ok" for row in rows)
+        print(f"{len(rows)} scans in {os.path.join(settings.output_dir, 'group_acpc.tsv')}"
+              f"{', report ' + report if report else ''}; {failed} failed")
+        return 1 if failed else 0
+
+    try:
+        records = participant.run_participants(settings, chosen, Progress())
+    except ValueError as error:  # e.g. two fix files for one scan
+        print(f"tessaloid-bids: {error}", file=sys.stderr)
+        return 2
+    failed = [record for record in records if record["status"] != "ok"]
+    skipped = len(chosen) - len(records)
+    print(f"{len(records)} scans estimated, {skipped} already complete, {len(failed)} failed")
+    for record in failed:
+        print(f"failed: {record['file']}: {record['message']}")
+    return 1 if failed else 0

@@ -1,0 +1,121 @@
+"""Names and contents of the derivatives of one scan, and of the dataset."""
+import copy
+import json
+import os
+
+from . import files
+
+# The per-volume command's output suffixes (tessaloid-acpc -all) -> the derivative name after the scan's
+# entities, in the scan's anat folder unless the name starts with "figures/".
+DERIVATIVE_OF_OUTPUT = {
+    "_acpcres.nii.gz": "{entities}_space-ACPC_T1w.nii.gz",
+    "_acpc.nii.gz": "{entities}_space-ACPC_desc-headeronly_T1w.nii.gz",
+    "_itk.txt": "{entities}_from-T1w_to-ACPC_mode-image_xfm.txt",
+    "_flirt.mat": "{entities}_from-T1w_to-ACPC_mode-image_desc-flirt_xfm.mat",
+    "_markups.mrk.json": "{entities}_desc-landmarks_markups.mrk.json",
+    "_qc.png": "figures/{entities}_acpc.png",
+    "_acpc.txt": "{entities}_acpc.txt",
+}
+SIDECAR = "{entities}_space-ACPC_desc-headeronly_T1w.json"
+RESAMPLED_SIDECAR = "{entities}_space-ACPC_T1w.json"
+RUN_RECORD = "logs/{entities}_run.json"
+# Files beside the derivatives that BIDS does not name: the validator is told to pass over them.
+BIDS_IGNORE = ["figures/", "logs/", "group_acpc.tsv", "report.html", "*_acpc.txt", "*_markups.mrk.json",
+               "*_desc-flirt_xfm.mat"]
+
+
+def derivative_path(scan, pattern):
+    """Path of a derivative relative to the output folder."""
+    name = pattern.format(entities=scan.entities)
+    if name.startswith("figures/"):
+        return f"sub-{scan.subject}/{name}"
+    if name.startswith("logs/"):
+        return name
+    return f"{scan.folder}/{name}"
+
+
+def scan_outputs(scan):
+    """Every derivative of a scan, relative to the output folder (the run record excluded)."""
+    paths = [derivative_path(scan, pattern) for pattern in DERIVATIVE_OF_OUTPUT.values()]
+    return paths + [derivative_path(scan, SIDECAR), derivative_path(scan, RESAMPLED_SIDECAR)]
+
+
+def dataset_description(version, model_sha256, source_dataset_name):
+    return {
+        "Name": f"{source_dataset_name} in AC-PC space" if source_dataset_name else "AC-PC space",
+        "BIDSVersion": "1.8.0",
+        "DatasetType": "derivative",
+        "GeneratedBy": [{
+            "Name": "tessaloid",
+            "Version": version,
+            "Description": "mid-sagittal plane and AC, PC, RP landmarks of each T1w scan, and its rigid AC-PC "
+                           "transformation",
+            "ModelSHA256": model_sha256,
+        }],
+    }
+
+
+def write_dataset_files(output_dir, version, model_path, bids_dir):
+    """dataset_description.json and .bidsignore, rewritten only when their content changes."""
+    source_name = ""
+    try:
+        with open(os.path.join(bids_dir, "dataset_description.json"), encoding="utf-8") as stream:
+            source_name = json.load(stream).get("Name", "")
+    except (OSError, ValueError):
+        pass
+    wanted = {
+        "dataset_description.json": dataset_description(version, files.sha256_of(model_path), source_name),
+        ".bidsignore": "\n".join(BIDS_IGNORE) + "\n",
+    }
+    for name, value in wanted.items():
+        text = value if isinstance(value, str) else json.dumps(value, indent=2) + "\n"
+        path = os.path.join(output_dir, name)
+        try:
+            with open(path, encoding="utf-8") as stream:
+                if stream.read() == text:
+                    continue
+        except OSError:
+            pass
+        files.write_in_place(path, text)
+
+
+def _landmark_voxels(volume):
+    return {name: volume["landmarks"][name]["voxel"] for name in ("AC", "PC", "RP")}
+
+
+def _resampled_voxels(volume, grid_size, grid_voxel, origin):
+    """Landmarks in the voxels of the resampled image: its voxel axes run to R, A, S, its centre is the world
+    origin, and its world is AC-PC space (PIL, origin midway) turned to RAS with the chosen origin."""
+    shift = volume["landmarks"]["AC"]["acpcMm"] if origin == "ac" else [0.0, 0.0, 0.0]
+    centre = (grid_size - 1) / 2
+    voxels = {}
+    for name in ("AC", "PC", "RP"):
+        p = [value - offset for value, offset in zip(volume["landmarks"][name]["acpcMm"], shift)]
+        ras = [-p[2], -p[0], -p[1]]
+        voxels[name] = [coordinate / grid_voxel + centre for coordinate in ras]
+    return voxels
+
+
+def sidecars(scan, report, grid_size=256, grid_voxel=1.0, origin="ac"):
+    """The two image sidecars of a scan from its landmark report (whose stage times are left out, so that the
+    derivatives of the same inputs are the same bytes whichever run made them). Returns (header-only image
+    sidecar, resampled image sidecar)."""
+    report = copy.deepcopy(report)
+    volume = report["volumes"][0]
+    volume.pop("stageSeconds", None)
+    source = f"bids:raw:{scan.file}"
+    header_only = {
+        "Sources": [source],
+        "SpatialReference": "AC-PC space: the AC-PC line along -y, the mid-sagittal plane at x = 0",
+        "AnatomicalLandmarkCoordinates": _landmark_voxels(volume),
+        "AnatomicalLandmarkCoordinateSystem": "voxel indices of this image, which are those of the T1w scan",
+        "TessaloidLandmarks": report,
+    }
+    resampled = {
+        "Sources": [source],
+        "SpatialReference": header_only["SpatialReference"],
+        "AnatomicalLandmarkCoordinates": _resampled_voxels(volume, grid_size, grid_voxel, origin),
+        "AnatomicalLandmarkCoordinateSystem": "voxel indices of this image",
+        "Resolution": f"{grid_size}^3 voxels of {grid_voxel:g} mm, origin at the {origin.upper()}",
+    }
+    return header_only, resampled

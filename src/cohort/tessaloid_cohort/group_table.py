@@ -1,0 +1,81 @@
+"""The group level's table: one row per scan, failed ones included (group_acpc.tsv)."""
+import json
+import math
+import os
+
+from . import derivatives, files, participant
+
+COLUMNS = ["subject", "session", "file", "status", "corrected", "acpc_length_mm", "plane_yaw_deg", "plane_roll_deg",
+           "rp_score", "ac_score", "pc_score", "confidence", "needs_review", "seconds_reading",
+           "seconds_plane_search", "seconds_detection", "seconds_writing", "flags", "message", "figure", "landmarks"]
+MISSING = "n/a"
+
+
+def plane_angles(normal):
+    """Degrees that the plane's normal is turned away from the world left-right axis: about the superior axis
+    (yaw: towards anterior) and about the anterior axis (roll: towards superior). The normal's sign is taken
+    so that it points to the right, so both angles lie in (-90, 90)."""
+    x, y, z = normal
+    if x < 0:
+        x, y, z = -x, -y, -z
+    return math.degrees(math.atan2(y, x)), math.degrees(math.atan2(z, x))
+
+
+def _number(value, digits):
+    return MISSING if value is None else f"{value:.{digits}f}"
+
+
+def _one_line(text):
+    return " ".join(str(text).replace("\t", " ").split())
+
+
+def _measurements(output_dir, record):
+    """The row's values read from the scan's landmark report."""
+    with open(os.path.join(output_dir, record["landmarks"]), encoding="utf-8") as stream:
+        volume = json.load(stream)["TessaloidLandmarks"]["volumes"][0]
+    plane = volume["midSagittalPlane"]
+    yaw, roll = plane_angles(plane.get("worldRasMm", plane["centredMm"])["normal"])
+    chosen = volume["detection"]["chosen"]
+    rp_score = chosen["scoreSum"]  # the RP candidate is chosen by the sum of its AC and PC scores
+    confidence = volume.get("confidence")
+    return {
+        "acpc_length_mm": _number(volume["acpcDistanceMm"], 3),
+        "plane_yaw_deg": _number(yaw, 3),
+        "plane_roll_deg": _number(roll, 3),
+        "rp_score": _number(rp_score, 6),
+        "ac_score": _number(chosen["acScore"], 6),
+        "pc_score": _number(chosen["pcScore"], 6),
+        "confidence": _number(confidence["value"], 3) if confidence else MISSING,
+        "needs_review": ("yes" if confidence["needsReview"] else "no") if confidence else MISSING,
+        "flags": ";".join(confidence.get("reasons", [])) if confidence else "",
+    }
+
+
+def group_row(output_dir, scan):
+    record = participant.read_record(output_dir, scan)
+    row = dict.fromkeys(COLUMNS, MISSING)
+    row.update(subject=scan.subject, session=scan.session or MISSING, file=scan.file, flags="", message="")
+    if record is None:
+        row.update(status="failed", corrected="no", message="not run: no record of this scan in the output folder")
+        return row
+    row.update(status=record["status"], corrected="yes" if record.get("corrected") else "no",
+               message=_one_line(record.get("message", "")))
+    if record["status"] != "ok":
+        return row
+    seconds = record["stageSeconds"]
+    row.update(seconds_reading=_number(seconds["reading"], 3), seconds_plane_search=_number(seconds["planeSearch"], 3),
+               seconds_detection=_number(seconds["detection"], 3), seconds_writing=_number(seconds["writing"], 3),
+               figure=record["figure"], landmarks=record["landmarks"])
+    try:
+        row.update(_measurements(output_dir, record))
+    except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
+        row.update(status="failed", message=_one_line(f"its landmark report cannot be read: {error}"))
+    return row
+
+
+def write_group_table(output_dir, scans):
+    """Writes OUTPUT_DIR/group_acpc.tsv in place; returns the rows."""
+    rows = [group_row(output_dir, scan) for scan in scans]
+    lines = ["\t".join(COLUMNS)] + ["\t".join(row[column] for column in COLUMNS) for row in rows]
+    files.write_in_place(os.path.join(output_dir, "group_acpc.tsv"), "\n".join(lines) + "\n")
+    return rows

@@ -1,0 +1,165 @@
+"""The participant level: each scan through the per-volume command, on several workers, resumable.
+
+A scan's derivatives are made in a staging folder inside the output folder, moved into place one whole file
+at a time, and its run record (logs/<entities>_run.json) is written last: a scan counts as done only when its
+record says so, so a run killed at any moment leaves no scan that looks complete and is not, and the next run
+does the rest. A scan that fails gets a record with its message and does not stop the others.
+"""
+import concurrent.futures
+import json
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from . import derivatives, files, fix_files
+
+STAGING = ".work"
+
+
+def record_path(output_dir, scan):
+    return os.path.join(output_dir, derivatives.derivative_path(scan, derivatives.RUN_RECORD))
+
+
+def read_record(output_dir, scan):
+    try:
+        with open(record_path(output_dir, scan), encoding="utf-8") as stream:
+            return json.load(stream)
+    except (OSError, ValueError):
+        return None
+
+
+def is_complete(output_dir, bids_dir, scan, model, fix_file):
+    """True when the scan's record says ok, is newer than its input, the model and any fix file, and every
+    derivative it lists is there; and, when a fix file is given now, the record was made with it. A scan
+    corrected earlier stays as it is when no fix file is given now."""
+    record = read_record(output_dir, scan)
+    if not record or record.get("status") != "ok":
+        return False
+    if fix_file is not None and record.get("fix") != fix_file:
+        return False
+    try:
+        record_time = os.stat(record_path(output_dir, scan)).st_mtime
+        for source in [os.path.join(bids_dir, scan.file), model] + ([fix_file] if fix_file else []):
+            if os.stat(source).st_mtime > record_time:
+                return False
+    except OSError:  # gone since it was found: the scan's own run will say what is missing
+        return False
+    return all(os.path.exists(os.path.join(output_dir, path)) for path in record.get("outputs", []))
+
+
+def staging_prefix():
+    """Staging folders are named after the machine and the process, so that runs on several machines of a
+    cluster sharing the output folder each clear only their own machine's abandoned ones."""
+    return f"{socket.gethostname()}-{os.getpid()}-"
+
+
+def remove_abandoned_staging(output_dir):
+    """Staging folders of this machine's runs that are no longer alive (killed)."""
+    staging = os.path.join(output_dir, STAGING)
+    if not os.path.isdir(staging):
+        return
+    host = socket.gethostname() + "-"
+    for name in os.listdir(staging):
+        pid = name[len(host):].split("-", 1)[0] if name.startswith(host) else ""
+        if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
+            shutil.rmtree(os.path.join(staging, name), ignore_errors=True)
+
+
+def failure_message(output):
+    """The per-volume command's message as one line."""
+    lines = [line.strip() for line in output.splitlines() if line.strip()]
+    return " ".join(lines) if lines else "the per-volume command failed without a message"
+
+
+class ScanJob:
+    """What a worker needs to run one scan."""
+
+    def __init__(self, settings, scan, fix_file):
+        self.settings = settings
+        self.scan = scan
+        self.fix_file = fix_file
+
+    def run(self):
+        settings, scan = self.settings, self.scan
+        started = time.monotonic()
+        staging_root = os.path.join(settings.output_dir, STAGING)
+        os.makedirs(staging_root, exist_ok=True)
+        staging = tempfile.mkdtemp(dir=staging_root, prefix=staging_prefix())
+        try:
+            record = self._estimate_and_place(staging)
+        except (OSError, ValueError, KeyError) as error:
+            record = {"status": "failed", "message": f"{type(error).__name__}: {error}"}
+        finally:
+            shutil.rmtree(staging, ignore_errors=True)
+        record.update(file=scan.file, subject=scan.subject, session=scan.session, fix=self.fix_file,
+                      corrected=self.fix_file is not None and record["status"] == "ok",
+                      wallSeconds=round(time.monotonic() - started, 3))
+        try:
+            files.write_json_in_place(record_path(settings.output_dir, scan), record)
+        except OSError as error:
+            # Without its record the scan is not complete, and the next run does it again.
+            record.update(status="failed", message=f"its run record could not be written: {error}")
+        return record
+
+    def _command(self, prefix):
+        settings = self.settings
+        command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix, "-all",
+                   "-acpcgrid", f"{settings.grid_size}x{settings.grid_voxel:g}", "-acpcorigin", settings.origin]
+        if self.fix_file:
+            command += ["-fix", self.fix_file]
+        return command
+
+    def _estimate_and_place(self, staging):
+        settings, scan = self.settings, self.scan
+        prefix = os.path.join(staging, "scan")
+        # Run from the dataset's folder, so that the reports name the scan by its path in the dataset.
+        completed = subprocess.run(self._command(prefix), cwd=settings.bids_dir, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, errors="replace")
+        if completed.returncode != 0:
+            return {"status": "failed", "exitStatus": completed.returncode,
+                    "message": failure_message(completed.stdout)}
+        with open(prefix + "_landmarks.json", encoding="utf-8") as stream:
+            report = json.load(stream)
+        header_only, resampled = derivatives.sidecars(scan, report, settings.grid_size, settings.grid_voxel,
+                                                      settings.origin)
+        files.write_json_in_place(os.path.join(staging, "sidecar.json"), header_only)
+        files.write_json_in_place(os.path.join(staging, "resampled.json"), resampled)
+        moves = [(prefix + suffix, pattern) for suffix, pattern in derivatives.DERIVATIVE_OF_OUTPUT.items()]
+        moves += [(os.path.join(staging, "sidecar.json"), derivatives.SIDECAR),
+                  (os.path.join(staging, "resampled.json"), derivatives.RESAMPLED_SIDECAR)]
+        outputs = []
+        for source, pattern in moves:
+            relative = derivatives.derivative_path(scan, pattern)
+            files.move_in_place(source, os.path.join(settings.output_dir, relative))
+            outputs.append(relative)
+        volume = report["volumes"][0]
+        return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": volume["stageSeconds"],
+                "landmarks": derivatives.derivative_path(scan, derivatives.SIDECAR),
+                "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT["_qc.png"])}
+
+
+def run_participants(settings, scans, progress):
+    """Runs every scan not already complete; returns the records of this run's scans, in scan order."""
+    os.makedirs(settings.output_dir, exist_ok=True)
+    remove_abandoned_staging(settings.output_dir)
+    derivatives.write_dataset_files(settings.output_dir, settings.version, settings.model, settings.bids_dir)
+    jobs = []
+    for scan in scans:
+        fix_file = fix_files.fix_file_of(settings.fix_dir, scan) if settings.fix_dir else None
+        if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, fix_file):
+            progress.skipped(scan)
+        else:
+            jobs.append(ScanJob(settings, scan, fix_file))
+    progress.start(len(jobs))
+    records = {}
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, settings.workers)) as pool:
+        futures = {pool.submit(job.run): job.scan for job in jobs}
+        for future in concurrent.futures.as_completed(futures):
+            scan = futures[future]
+            records[scan] = future.result()
+            progress.finished(scan, records[scan])
+    progress.close()
+    return [records[job.scan] for job in jobs]

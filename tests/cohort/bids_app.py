@@ -1,0 +1,322 @@
+"""The BIDS app on the sample BIDS dataset: the derivatives tree and its validity, the group table, resume,
+fault isolation and an interrupted run.
+
+Reads TESSALOID_SOURCE_DIR and TESSALOID_BINARY_DIR. The dataset comes from scripts/sample_bids.py, its heads
+cached under TESSALOID_BINARY_DIR/sample-data.
+"""
+import csv
+import fnmatch
+import hashlib
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+import nibabel
+import numpy
+from bids_validator import BIDSValidator
+
+SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
+BINARY = os.environ["TESSALOID_BINARY_DIR"]
+MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
+APP = os.path.join(BINARY, "tessaloid-bids")
+CONTRACT_COLUMNS = ["subject", "session", "file", "status", "corrected", "acpc_length_mm", "plane_yaw_deg",
+                    "plane_roll_deg", "rp_score", "ac_score", "pc_score", "confidence", "needs_review",
+                    "seconds_reading", "seconds_plane_search", "seconds_detection", "seconds_writing", "flags",
+                    "message", "figure", "landmarks"]
+DERIVATIVE_SUFFIXES = ["_space-ACPC_T1w.nii.gz", "_space-ACPC_T1w.json", "_space-ACPC_desc-headeronly_T1w.nii.gz",
+                       "_space-ACPC_desc-headeronly_T1w.json", "_from-T1w_to-ACPC_mode-image_xfm.txt",
+                       "_from-T1w_to-ACPC_mode-image_desc-flirt_xfm.mat", "_desc-landmarks_markups.mrk.json",
+                       "_acpc.txt"]
+
+
+def make_sample_dataset(folder):
+    subprocess.run(["/usr/bin/python3", os.path.join(SOURCE, "scripts", "sample_bids.py"), folder, "--cache",
+                    os.path.join(BINARY, "sample-data")], check=True, stdout=subprocess.DEVNULL)
+
+
+def run_app(*arguments, check_status=0):
+    completed = subprocess.run([APP, *arguments], capture_output=True, text=True)
+    if check_status is not None and completed.returncode != check_status:
+        raise AssertionError(f"{arguments}: status {completed.returncode}\n{completed.stdout}{completed.stderr}")
+    return completed
+
+
+def tree_digest(folder, skip=("logs/", ".work/", "group_acpc.tsv", "report.html")):
+    """Path -> SHA-256 of every derivative file."""
+    digests = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            relative = os.path.relpath(path, folder)
+            if not relative.startswith(skip):
+                with open(path, "rb") as stream:
+                    digests[relative] = hashlib.sha256(stream.read()).hexdigest()
+    return digests
+
+
+def is_ignored(relative, patterns):
+    """As .bidsignore patterns match: "name/" any folder of that name, a pattern with "*" the file name."""
+    for pattern in patterns:
+        if pattern.endswith("/") and pattern[:-1] in relative.split("/")[:-1]:
+            return True
+        if fnmatch.fnmatchcase(os.path.basename(relative) if "*" in pattern else relative, pattern):
+            return True
+    return False
+
+
+def read_table(output):
+    with open(os.path.join(output, "group_acpc.tsv"), newline="", encoding="utf-8") as stream:
+        header = stream.readline().rstrip("\n").split("\t")
+        rows = list(csv.DictReader(stream, fieldnames=header, delimiter="\t"))
+    return header, rows
+
+
+class BidsApp(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="tessaloid-bids-")
+        cls.bids = os.path.join(cls.folder, "bids")
+        make_sample_dataset(cls.bids)
+        cls.output = os.path.join(cls.folder, "derivatives")
+        cls.first = run_app(cls.bids, cls.output, "participant", "-j", "2")
+        cls.scans = sorted(os.path.relpath(os.path.join(parent, name), cls.bids)
+                           for parent, _, names in os.walk(cls.bids) for name in names if name.endswith("_T1w.nii.gz"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def test_every_scan_has_its_derivatives_and_the_tree_is_bids(self):
+        self.assertIn("5 scans estimated, 0 already complete, 0 failed", self.first.stdout)
+        validator = BIDSValidator()
+        for scan in self.scans:
+            self.assertTrue(validator.is_bids("/" + scan), scan)
+            stem = scan[:-len("_T1w.nii.gz")]
+            for suffix in DERIVATIVE_SUFFIXES:
+                self.assertTrue(os.path.isfile(os.path.join(self.output, stem + suffix)), stem + suffix)
+            subject = scan.split("/")[0]
+            self.assertTrue(os.path.isfile(os.path.join(self.output, subject, "figures",
+                                                        os.path.basename(stem) + "_acpc.png")))
+        with open(os.path.join(self.output, ".bidsignore")) as stream:
+            ignored = [line.strip() for line in stream if line.strip()]
+        for relative in tree_digest(self.output):
+            if relative == ".bidsignore" or is_ignored(relative, ignored):
+                continue
+            # The validator knows the names of raw data; a derivative is a raw name with the derivative
+            # entities (space, desc, from/to/mode) added, and transforms have the "xfm" suffix.
+            raw = re.sub(r"_(space|desc)-[a-zA-Z0-9]+", "", relative)
+            raw = re.sub(r"_from-T1w_to-ACPC_mode-image_xfm\.txt$", "_T1w.json", raw)
+            with self.subTest(relative=relative):
+                self.assertTrue(validator.is_bids("/" + raw), raw)
+        self.assertFalse(os.listdir(os.path.join(self.output, ".work")))
+
+    def test_dataset_description_names_the_version_and_the_model(self):
+        with open(os.path.join(self.output, "dataset_description.json")) as stream:
+            description = json.load(stream)
+        self.assertEqual(description["DatasetType"], "derivative")
+        generated = description["GeneratedBy"][0]
+        self.assertEqual(generated["Name"], "tessaloid")
+        self.assertTrue(generated["Version"])
+        with open(MODEL, "rb") as stream:
+            self.assertEqual(generated["ModelSHA256"], hashlib.sha256(stream.read()).hexdigest())
+
+    def test_landmarks_agree_across_the_sidecars_images_and_transforms(self):
+        for scan in self.scans:
+            with self.subTest(scan=scan):
+                stem = os.path.join(self.output, scan[:-len("_T1w.nii.gz")])
+                with open(stem + "_space-ACPC_desc-headeronly_T1w.json") as stream:
+                    sidecar = json.load(stream)
+                volume = sidecar["TessaloidLandmarks"]["volumes"][0]
+                self.assertEqual(volume["file"], scan)
+                self.assertNotIn("stageSeconds", volume)
+                ac_voxel = numpy.array(sidecar["AnatomicalLandmarkCoordinates"]["AC"])
+                numpy.testing.assert_array_equal(ac_voxel, volume["landmarks"]["AC"]["voxel"])
+                # The header-only image puts the AC at the world origin, the PC at (0, -L, 0).
+                header_only = nibabel.load(stem + "_space-ACPC_desc-headeronly_T1w.nii.gz")
+                numpy.testing.assert_allclose(nibabel.affines.apply_affine(header_only.affine, ac_voxel), 0,
+                                              atol=1e-3)
+                pc_voxel = sidecar["AnatomicalLandmarkCoordinates"]["PC"]
+                numpy.testing.assert_allclose(nibabel.affines.apply_affine(header_only.affine, pc_voxel),
+                                              [0, -volume["acpcDistanceMm"], 0], atol=1e-3)
+                # The resampled image's sidecar: its voxels, the AC at the grid's centre.
+                with open(stem + "_space-ACPC_T1w.json") as stream:
+                    resampled = json.load(stream)
+                numpy.testing.assert_allclose(resampled["AnatomicalLandmarkCoordinates"]["AC"], [127.5] * 3,
+                                              atol=1e-3)
+                image = nibabel.load(stem + "_space-ACPC_T1w.nii.gz")
+                self.assertEqual(image.shape, (256, 256, 256))
+                numpy.testing.assert_allclose(
+                    nibabel.affines.apply_affine(image.affine, resampled["AnatomicalLandmarkCoordinates"]["PC"]),
+                    [0, -volume["acpcDistanceMm"], 0], atol=1e-3)
+                # ITK maps AC-PC LPS mm to the scan's LPS mm: the origin goes to the AC.
+                with open(stem + "_from-T1w_to-ACPC_mode-image_xfm.txt") as stream:
+                    parameters = [float(v) for v in re.search(r"^Parameters: (.*)$", stream.read(), re.M)[1].split()]
+                ac_world = numpy.array(volume["landmarks"]["AC"]["worldRasMm"])
+                numpy.testing.assert_allclose(parameters[9:], ac_world * [-1, -1, 1], atol=1e-3)
+
+    def test_group_table_has_the_agreed_columns_and_the_report_values(self):
+        run_app(self.bids, self.output, "group")
+        header, rows = read_table(self.output)
+        self.assertEqual(header, CONTRACT_COLUMNS)
+        self.assertEqual([row["file"] for row in rows], self.scans)
+        for row in rows:
+            with self.subTest(file=row["file"]):
+                self.assertEqual((row["status"], row["corrected"], row["message"], row["flags"]), ("ok", "no", "", ""))
+                self.assertEqual(row["session"], re.search(r"ses-(\w+?)/", row["file"])[1] if "ses-" in row["file"]
+                                 else "n/a")
+                with open(os.path.join(self.output, row["landmarks"])) as stream:
+                    volume = json.load(stream)["TessaloidLandmarks"]["volumes"][0]
+                self.assertEqual(row["acpc_length_mm"], f"{volume['acpcDistanceMm']:.3f}")
+                self.assertEqual(row["ac_score"], f"{volume['detection']['chosen']['acScore']:.6f}")
+                self.assertTrue(os.path.isfile(os.path.join(self.output, row["figure"])))
+                self.assertLess(abs(float(row["plane_yaw_deg"])), 20)
+        # The scans stored unturned have their plane on the scanner's left-right axis.
+        unturned = {row["file"]: row for row in rows}["sub-colin/ses-1/anat/sub-colin_ses-1_T1w.nii.gz"]
+        self.assertLess(abs(float(unturned["plane_yaw_deg"])), 1.5)
+        self.assertLess(abs(float(unturned["plane_roll_deg"])), 1.5)
+
+    def test_resume_skips_complete_scans_and_redoes_a_newer_input(self):
+        before = tree_digest(self.output)
+        times = {path: os.stat(os.path.join(self.output, path)).st_mtime_ns for path in before}
+        again = run_app(self.bids, self.output, "participant")
+        self.assertIn("0 scans estimated, 5 already complete, 0 failed", again.stdout)
+        self.assertEqual({path: os.stat(os.path.join(self.output, path)).st_mtime_ns for path in before}, times)
+        touched = os.path.join(self.bids, "sub-icbm", "anat", "sub-icbm_T1w.nii.gz")
+        os.utime(touched, (time.time() + 5, time.time() + 5))
+        redone = run_app(self.bids, self.output, "participant")
+        self.assertIn("1 scans estimated, 4 already complete, 0 failed", redone.stdout)
+        self.assertEqual(tree_digest(self.output), before)
+
+
+class FaultsAndInterruptions(unittest.TestCase):
+    """On a dataset of two good scans (and, for fault isolation, one that cannot be read)."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix="tessaloid-bids-faults-")
+        full = os.path.join(self.folder, "full")
+        make_sample_dataset(full)
+        self.bids = os.path.join(self.folder, "bids")
+        os.makedirs(self.bids)
+        for keep in ["dataset_description.json", "sub-icbm"]:
+            (shutil.copytree if os.path.isdir(os.path.join(full, keep)) else shutil.copy)(
+                os.path.join(full, keep), os.path.join(self.bids, keep))
+
+    def tearDown(self):
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_a_scan_that_fails_is_reported_and_the_others_complete(self):
+        broken = os.path.join(self.bids, "sub-broken", "anat")
+        os.makedirs(broken)
+        with open(os.path.join(broken, "sub-broken_T1w.nii.gz"), "wb") as stream:
+            stream.write(b"not a volume")
+        output = os.path.join(self.folder, "out")
+        completed = run_app(self.bids, output, "participant", check_status=1)
+        self.assertIn("3 scans estimated, 0 already complete, 1 failed", completed.stdout)
+        self.assertIn("failed: sub-broken/anat/sub-broken_T1w.nii.gz: ", completed.stdout)
+        run_app(self.bids, output, "group", check_status=1)
+        _, rows = read_table(output)
+        by_file = {row["file"]: row for row in rows}
+        failed = by_file["sub-broken/anat/sub-broken_T1w.nii.gz"]
+        self.assertEqual(failed["status"], "failed")
+        self.assertIn("sub-broken_T1w.nii.gz", failed["message"])
+        self.assertEqual((failed["figure"], failed["landmarks"], failed["acpc_length_mm"]), ("n/a", "n/a", "n/a"))
+        self.assertEqual([row["status"] for row in rows if row is not failed], ["ok", "ok"])
+        self.assertFalse(os.path.exists(os.path.join(output, "sub-broken")))
+        # A failed scan is tried again by the next run; the complete ones are not.
+        completed = run_app(self.bids, output, "participant", check_status=1)
+        self.assertIn("1 scans estimated, 2 already complete, 1 failed", completed.stdout)
+
+    def test_a_run_killed_at_any_moment_leaves_only_whole_scans_and_the_next_run_finishes(self):
+        reference = os.path.join(self.folder, "reference")
+        run_app(self.bids, reference, "participant", "-j", "1")
+        expected = tree_digest(reference)
+        output = os.path.join(self.folder, "out")
+        # Killed while the first scan is running, then while the second is (after the first's record).
+        for wait_for_records in (0, 1):
+            process = subprocess.Popen([APP, self.bids, output, "participant", "-j", "1"], stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL, start_new_session=True)
+            deadline = time.monotonic() + 120
+            while time.monotonic() < deadline and len(self.records(output)) < wait_for_records:
+                time.sleep(0.05)
+            time.sleep(1.0)
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            self.assert_only_whole_scans(output, expected)
+        finished = run_app(self.bids, output, "participant")
+        self.assertRegex(finished.stdout, r"\d scans estimated, \d already complete, 0 failed")
+        self.assertEqual(tree_digest(output), expected)
+        self.assertFalse(os.listdir(os.path.join(output, ".work")))
+
+    def test_a_corrected_markups_file_changes_exactly_that_scans_outputs(self):
+        output = os.path.join(self.folder, "out")
+        run_app(self.bids, output, "participant")
+        before = tree_digest(output)
+        times = {path: os.stat(os.path.join(output, path)).st_mtime_ns for path in before}
+        fixed_stem = "sub-icbm/anat/sub-icbm"
+        # A person moves the AC 3 mm anterior and 1 mm right in Slicer and saves the markups, in LPS as
+        # Slicer does.
+        with open(os.path.join(output, fixed_stem + "_desc-landmarks_markups.mrk.json")) as stream:
+            markups = json.load(stream)
+        points = {point["label"]: point for point in markups["markups"][0]["controlPoints"]}
+        given_ac = numpy.array(points["AC"]["position"]) + [1.0, 3.0, 0.0]
+        given_pc = numpy.array(points["PC"]["position"])
+        markups["markups"][0]["coordinateSystem"] = "LPS"
+        for point in points.values():
+            point["position"] = [-point["position"][0], -point["position"][1], point["position"][2]]
+        points["AC"]["position"] = list(given_ac * [-1, -1, 1])
+        fix_dir = os.path.join(self.folder, "fixes")
+        os.makedirs(fix_dir)
+        with open(os.path.join(fix_dir, "sub-icbm_desc-landmarks_markups.mrk.json"), "w") as stream:
+            json.dump(markups, stream)
+
+        completed = run_app(self.bids, output, "participant", "--fix", fix_dir)
+        self.assertIn("1 scans estimated, 1 already complete, 0 failed", completed.stdout)
+        after = tree_digest(output)
+        self.assertEqual(set(after), set(before))
+        changed = {path for path in after if after[path] != before[path]}
+        with open(os.path.join(output, "logs", "sub-icbm_run.json")) as stream:
+            self.assertEqual(changed, set(json.load(stream)["outputs"]))
+        for path in set(before) - changed:
+            self.assertEqual(os.stat(os.path.join(output, path)).st_mtime_ns, times[path], path)
+
+        with open(os.path.join(output, fixed_stem + "_space-ACPC_desc-headeronly_T1w.json")) as stream:
+            volume = json.load(stream)["TessaloidLandmarks"]["volumes"][0]
+        numpy.testing.assert_allclose(volume["landmarks"]["AC"]["worldRasMm"], given_ac, atol=1e-3)
+        numpy.testing.assert_allclose(volume["landmarks"]["PC"]["worldRasMm"], given_pc, atol=1e-3)
+        self.assertAlmostEqual(volume["acpcDistanceMm"], numpy.linalg.norm(given_ac - given_pc), places=3)
+        run_app(self.bids, output, "group")
+        _, rows = read_table(output)
+        self.assertEqual({row["file"]: row["corrected"] for row in rows},
+                         {"sub-icbm/anat/sub-icbm_T1w.nii.gz": "yes", "sub-icbm/anat/sub-icbm_rec-asr_T1w.nii.gz": "no"})
+        # Neither the same fix again nor a run without fixes redoes anything: the correction stays.
+        for arguments in (["--fix", fix_dir], []):
+            again = run_app(self.bids, output, "participant", *arguments)
+            self.assertIn("0 scans estimated, 2 already complete, 0 failed", again.stdout)
+        self.assertEqual(tree_digest(output), after)
+
+    @staticmethod
+    def records(output):
+        logs = os.path.join(output, "logs")
+        return os.listdir(logs) if os.path.isdir(logs) else []
+
+    def assert_only_whole_scans(self, output, expected):
+        """Every file outside the staging folder is whole (equal to the uninterrupted run's), and every scan
+        with a record has all its derivatives."""
+        actual = tree_digest(output)
+        for path, digest in actual.items():
+            self.assertEqual(digest, expected.get(path), path)
+        for name in self.records(output):
+            with open(os.path.join(output, "logs", name)) as stream:
+                record = json.load(stream)
+            for path in record["outputs"]:
+                self.assertIn(path, actual)
+
+
+if __name__ == "__main__":
+    unittest.main()
