@@ -1,0 +1,63 @@
+"""nipype interface of the per-volume command, for pipelines built with nipype.
+
+    from tessaloid_cohort.nipype_interface import AcpcEstimation
+    estimate = AcpcEstimation(in_file="sub-01_T1w.nii.gz", model="models/T1acpc.mdl")
+    result = estimate.run()   # result.outputs.result_file, .resampled_image, .itk_transform, ...
+
+tessaloid-acpc must be on the PATH (or give command="/path/to/tessaloid-acpc"). The outputs are written in
+the node's working folder under out_prefix.
+"""
+import os
+
+from nipype.interfaces.base import CommandLine, CommandLineInputSpec, File, TraitedSpec, traits
+
+# Output name -> the per-volume command's suffix, each written when all_outputs is set (the result always).
+OUTPUT_SUFFIXES = {
+    "result_file": "_acpc.txt",
+    "landmarks_file": "_landmarks.json",
+    "markups_file": "_markups.mrk.json",
+    "qc_picture": "_qc.png",
+    "header_only_image": "_acpc.nii.gz",
+    "resampled_image": "_acpcres.nii.gz",
+    "itk_transform": "_itk.txt",
+    "flirt_matrix": "_flirt.mat",
+}
+
+
+class AcpcEstimationInputSpec(CommandLineInputSpec):
+    in_file = File(exists=True, mandatory=True, argstr="%s", position=0, desc="T1-weighted volume (NIfTI or ANALYZE)")
+    out_prefix = traits.Str("volume", usedefault=True, argstr="-o %s", desc="prefix of the output files")
+    model = File(exists=True, mandatory=True, argstr="-m %s", desc="landmark model")
+    orientation = traits.Str(argstr="-orient %s", desc="orientation code (needed for ANALYZE volumes only)")
+    all_outputs = traits.Bool(True, usedefault=True, argstr="-all",
+                              desc="write the reports, aligned images and transforms beside the result")
+    acpc_grid = traits.Str(argstr="-acpcgrid %s", desc="grid of the resampled image, NxMM (default 256x1)")
+    acpc_origin = traits.Enum("ac", "mid", argstr="-acpcorigin %s", desc="origin of the aligned images")
+    fix_file = File(exists=True, argstr="-fix %s", desc="corrected AC and PC (Slicer .mrk.json or .fcsv)")
+
+
+class AcpcEstimationOutputSpec(TraitedSpec):
+    result_file = File(exists=True, desc="the volume's AC-PC result, for tessaloid-compose")
+    landmarks_file = File(desc="landmark report (JSON)")
+    markups_file = File(desc="AC, PC and RP as 3D Slicer markups")
+    qc_picture = File(desc="QC picture (PNG)")
+    header_only_image = File(desc="the volume's voxels with an AC-PC header")
+    resampled_image = File(desc="the volume resampled into AC-PC space")
+    itk_transform = File(desc="volume -> AC-PC as an ITK transform")
+    flirt_matrix = File(desc="volume -> resampled image as an FSL FLIRT matrix")
+
+
+class AcpcEstimation(CommandLine):
+    """One volume's AC-PC transformation by tessaloid-acpc."""
+
+    _cmd = "tessaloid-acpc"
+    input_spec = AcpcEstimationInputSpec
+    output_spec = AcpcEstimationOutputSpec
+
+    def _list_outputs(self):
+        prefix = os.path.abspath(self.inputs.out_prefix)
+        outputs = self.output_spec().get()
+        for name, suffix in OUTPUT_SUFFIXES.items():
+            if name == "result_file" or self.inputs.all_outputs:
+                outputs[name] = prefix + suffix
+        return outputs
