@@ -9,6 +9,7 @@ import concurrent.futures
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -118,6 +119,10 @@ class ScanJob:
         # Run from the dataset's folder, so that the reports name the scan by its path in the dataset.
         completed = subprocess.run(self._command(prefix), cwd=settings.bids_dir, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, errors="replace")
+        if completed.returncode < 0:
+            return {"status": "failed", "exitStatus": completed.returncode,
+                    "message": f"the per-volume command was ended by signal {-completed.returncode} "
+                               f"({signal.Signals(-completed.returncode).name})"}
         if completed.returncode != 0:
             return {"status": "failed", "exitStatus": completed.returncode,
                     "message": failure_message(completed.stdout)}
