@@ -1,10 +1,10 @@
-#include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <vector>
 
 #include "common/failure.h"
+#include "common/file_in_place.h"
 #include "imageio/analyze.h"
 #include "resample/histogram.h"
 
@@ -13,36 +13,14 @@ namespace {
 // A name in the same folder as the file, so that the final rename never crosses file systems.
 std::string temporaryNameFor(const std::string& file) { return file + ".tmp" + std::to_string(getpid()); }
 
-// Creates (or truncates) the file and writes all bytes; false if any step fails.
-bool writeWholeFile(const std::string& path, const void* data, std::size_t byteCount)
+// The message of a failed write, with the system's reason once the file existed (a full disk).
+Failure writeFailure(const std::string& file, const WriteOutcome& outcome)
 {
-    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (descriptor < 0) {
-        return false;
-    }
-    const char* next = static_cast<const char*>(data);
-    std::size_t left = byteCount;
-    bool complete = true;
-    while (left > 0) {
-        const ssize_t written = write(descriptor, next, left);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            complete = false;
-            break;
-        }
-        next += written;
-        left -= static_cast<std::size_t>(written);
-    }
-    // A full disk may only show when the file is closed.
-    return close(descriptor) == 0 && complete;
+    return Failure("\nError: could not write " + file + writeFailureReason(outcome) + ", aborting ...\n", exitFailure);
 }
 
-Failure writeFailure(const std::string& file)
-{
-    return Failure("\nError: could not write " + file + ", aborting ...\n", exitFailure);
-}
+// A name that cannot be taken (a folder holds it) is a file that cannot be opened: the plain message.
+WriteOutcome renameFault() { return WriteOutcome{false, false, errno}; }
 
 }  // namespace
 
@@ -77,22 +55,26 @@ void write_analyze_image(const std::string& name, const short* voxels, int nx, i
         std::remove(imageTemporary.c_str());
         std::remove(headerTemporary.c_str());
     };
-    if (!writeWholeFile(imageTemporary, voxels, count * sizeof(short))) {
+    const WriteOutcome image = writeWholeFile(imageTemporary, voxels, count * sizeof(short));
+    if (!image.complete) {
         removeTemporaries();
-        throw writeFailure(imageName);
+        throw writeFailure(imageName, image);
     }
-    if (!writeWholeFile(headerTemporary, &header, sizeof header)) {
+    const WriteOutcome headerWrite = writeWholeFile(headerTemporary, &header, sizeof header);
+    if (!headerWrite.complete) {
         removeTemporaries();
-        throw writeFailure(headerName);
+        throw writeFailure(headerName, headerWrite);
     }
     if (std::rename(imageTemporary.c_str(), imageName.c_str()) != 0) {
+        const WriteOutcome fault = renameFault();
         removeTemporaries();
-        throw writeFailure(imageName);
+        throw writeFailure(imageName, fault);
     }
     if (std::rename(headerTemporary.c_str(), headerName.c_str()) != 0) {
+        const WriteOutcome fault = renameFault();
         // An image without its header is no image: take it away again.
         removeTemporaries();
         std::remove(imageName.c_str());
-        throw writeFailure(headerName);
+        throw writeFailure(headerName, fault);
     }
 }

@@ -1,15 +1,18 @@
 #include "imageio/nifti_writer.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <unistd.h>
 
 #include <nifti1_io.h>
 
 #include "common/failure.h"
+#include "common/file_in_place.h"
 #include "imageio/nifti_reader.h"
 
 namespace {
@@ -19,9 +22,10 @@ struct NiftiImageRelease {
 };
 using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
 
-Failure cannotWrite(const std::string& name)
+Failure cannotWrite(const std::string& name, const WriteOutcome& outcome = {})
 {
-    return Failure("\nError: could not write to " + name + ", aborting ...\n", exitFailure);
+    return Failure("\nError: could not write to " + name + writeFailureReason(outcome) + ", aborting ...\n",
+                   exitFailure);
 }
 
 // The temporary name keeps the extension, from which the library decides on compression.
@@ -58,20 +62,46 @@ void setWorldTransform(nifti_image& image, const Matrix4& voxelToWorld, int worl
     image.qform_code = worldCode;
 }
 
+// The library's own one-call writer reports no failure: a full disk would leave a short file that its
+// reader still accepts, the missing voxels read as 0. The same steps are taken one by one here (header,
+// then voxels, then closing, which flushes the compressed stream), and each step's result is checked.
+WriteOutcome writeWithLibrary(nifti_image& image, const std::string& file)
+{
+    if (nifti_set_filenames(&image, file.c_str(), 0, 1) != 0) {
+        return WriteOutcome{false, false, EINVAL};
+    }
+    errno = 0;
+    // Option 2: the header is written and the file left open at the first voxel.
+    znzFile stream = nifti_image_write_hdr_img2(&image, 2, "wb", nullptr, nullptr);
+    if (znz_isnull(stream)) {
+        const int error = errno != 0 ? errno : EIO;
+        const bool created = access(file.c_str(), F_OK) == 0;
+        return WriteOutcome{false, created, error};
+    }
+    WriteOutcome outcome{false, true, 0};
+    if (nifti_write_all_data(stream, &image, nullptr) != 0) {
+        outcome.error = errno != 0 ? errno : EIO;
+    }
+    errno = 0;
+    if (znzclose(stream) != 0 && outcome.error == 0) {
+        outcome.error = errno != 0 ? errno : EIO;
+    }
+    outcome.complete = outcome.error == 0;
+    return outcome;
+}
+
 void writeInPlace(nifti_image& image, const std::string& name, int verbose)
 {
     const std::string temporary = temporaryName(name);
     image.nifti_type = NIFTI_FTYPE_NIFTI1_1;
-    if (nifti_set_filenames(&image, temporary.c_str(), 0, 1) != 0) {
-        throw cannotWrite(name);
+    WriteOutcome outcome = writeWithLibrary(image, temporary);
+    // A name that cannot be taken (a folder holds it) is a file that cannot be opened: the plain message.
+    if (outcome.complete && std::rename(temporary.c_str(), name.c_str()) != 0) {
+        outcome = WriteOutcome{false, false, errno};
     }
-    nifti_image_write(&image);
-    // The library's writer reports no failure: reading the whole file back is the proof of a complete one.
-    const NiftiImagePointer written(nifti_image_read(temporary.c_str(), 1));
-    const bool complete = written && written->nvox == image.nvox && written->datatype == image.datatype;
-    if (!complete || std::rename(temporary.c_str(), name.c_str()) != 0) {
+    if (!outcome.complete) {
         std::remove(temporary.c_str());
-        throw cannotWrite(name);
+        throw cannotWrite(name, outcome);
     }
     if (verbose) {
         std::printf("\nWriting %s ...\n", name.c_str());
@@ -86,7 +116,11 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
                       const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose)
 {
     const int dims[8] = {3, grid.nx, grid.ny, grid.nz, 1, 1, 1, 1};
+    errno = 0;
     const NiftiImagePointer image(nifti_make_new_nim(dims, DT_INT16, 1));
+    if (!image && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
     if (!image) {
         throw cannotWrite(name);
     }
@@ -106,7 +140,11 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
                                 int worldCode, int verbose)
 {
+    errno = 0;
     const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), 1));
+    if (!image && errno == ENOMEM) {
+        throw std::bad_alloc();
+    }
     if (!image) {
         throw Failure("\nError: cannot read " + input + "\n\n", exitFailure);
     }

@@ -56,7 +56,8 @@ void writeModelFile(const std::string& path, const model_file_hdr& header, const
     encodeModelTail(tail, &bytes[tailStart]);
 
     // A reader never sees a half-written model: the file appears under its name only when complete.
-    if (!writeBytesInPlace(path, bytes.data(), bytes.size())) {
-        throw Failure("\nCould not write the model file " + path + ".\n\n", exitFailure);
+    const WriteOutcome outcome = writeBytesInPlace(path, bytes.data(), bytes.size());
+    if (!outcome.complete) {
+        throw Failure("\nCould not write the model file " + path + writeFailureReason(outcome) + ".\n\n", exitFailure);
     }
 }
