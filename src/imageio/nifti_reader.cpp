@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include <nifti1_io.h>
 
@@ -214,9 +216,17 @@ NiftiVolume readNiftiVolume(const std::string& name)
         // spacings that are not positive).
         checkMatrixSize(image->nx, image->ny, image->nz, fileName);
     }
-    if (!image || image->nvox == 0 || !firstVolumeFitsInFile(*image) ||
-        nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 || bricks.nbricks != 1) {
+    if (!image || image->nvox == 0 || !firstVolumeFitsInFile(*image)) {
+        throw cannotRead(fileName, couldNotRead);
+    }
+    errno = 0;
+    if (nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 || bricks.nbricks != 1) {
         nifti_free_NBL(&bricks);
+        // The library answers a failed allocation of the voxels as any unreadable file: tell them apart,
+        // so that a run short of memory says so.
+        if (errno == ENOMEM) {
+            throw std::bad_alloc();
+        }
         throw cannotRead(fileName, couldNotRead);
     }
     NiftiVolume volume;
