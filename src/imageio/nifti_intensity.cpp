@@ -40,8 +40,9 @@ ShortIntensities realValuesAsShort(const std::vector<double>& values)
     }
     for (std::size_t v = 0; v < values.size(); ++v) {
         // Divided first so that a tiny largest magnitude cannot overflow; |value / largest| <= 1, and
-        // round() rounds half away from zero.
-        result.voxels[v] = std::isfinite(values[v])
+        // round() rounds half away from zero. With no finite value other than 0 (the rest infinite or
+        // not a number) there is nothing to divide by: every voxel is 0.
+        result.voxels[v] = std::isfinite(values[v]) && largest > 0.0
                                ? static_cast<short>(std::round(values[v] / largest * std::numeric_limits<short>::max()))
                                : 0;
     }

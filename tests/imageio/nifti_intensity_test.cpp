@@ -29,6 +29,8 @@ TEST(RealValuesAsShort, KeepsWholeNumbersInRangeAndScalesEverythingElseByTheLarg
         {"one below the range", {-32769, 1}, {-32767, 1}, 32767.0 / 32769},
         {"not a number becomes zero", {nan, 2.0, 1.5}, {0, 32767, 24575}, 32767.0 / 2},
         {"infinity is left out of the largest", {infinity, -infinity, 1.5}, {0, 0, 32767}, 32767.0 / 1.5},
+        // No finite value other than 0: nothing to scale by, and 0 / 0 must not reach the conversion.
+        {"zeros beside infinities and not-a-number", {0, infinity, -infinity, nan, 0}, {0, 0, 0, 0, 0}, 1.0},
         {"a tiny largest magnitude does not overflow", {1e-310, 0.5e-310, 0}, {32767, 16384, 0}, 32767.0 / 1e-310},
     };
     for (const IntensityCase& row : cases) {
