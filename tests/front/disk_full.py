@@ -1,4 +1,4 @@
-"""Whole runs whose outputs land on a file system that fills up during the run.
+"""Whole runs whose outputs land on a file system that fills up during the run, is read-only, or vanishes.
 
 Each case mounts a small tmpfs, leaves a set number of pages free and runs the tool on Colin27 with one
 more output than the transformation file. The write that meets the full disk must name its file and the
@@ -171,6 +171,32 @@ class DiskFull(unittest.TestCase):
         done = run_tool(head, folder, [], ["-D"])
         self.assertEqual(done.returncode, 0, done.stdout)
         self.assertEqual(len(os.listdir(folder)), len(inputs) + 5)
+
+    def test_a_read_only_or_vanished_output_folder_fails_with_the_plain_message(self):
+        # Read-only: the folder's file system is remounted read-only (root ignores permission bits).
+        folder = self.mounted(1024 * 1024)
+        out = os.path.join(folder, "out.txt")
+        with open(out, "wb") as handle:
+            handle.write(EARLIER)
+        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+        done = run_tool(self.head, folder, [("-qc", "run.png")])
+        self.assertEqual((done.returncode, done.stdout),
+                         (1, "\nError: could not write to " + os.path.join(folder, "run.png") + ", aborting ...\n"))
+        self.assertEqual(os.listdir(folder), ["out.txt"])
+        self.assertEqual(read(out), EARLIER)
+        # Vanished: the folder is removed while the volumes are estimated, a second or more before any write.
+        parent = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, parent)
+        folder = os.path.join(parent, "out")
+        os.mkdir(folder)
+        arguments = [TOOL, "-m", MODEL, "-trg", self.head, "-sub", self.head, "-trgorient", "RAS", "-suborient", "RAS",
+                     "-o", os.path.join(folder, "out.txt")]
+        with subprocess.Popen(arguments, stdout=subprocess.PIPE, text=True) as run:
+            os.rmdir(folder)
+            printed = run.stdout.read()
+        self.assertEqual((run.returncode, printed),
+                         (1, "\nError: could not write to " + os.path.join(folder, "out.txt") + ", aborting ...\n"))
+        self.assertEqual(os.listdir(parent), [])
 
 
 if __name__ == "__main__":
