@@ -6,6 +6,7 @@ reason, end the run with status 1, leave no partial or temporary file, and leave
 the output files untouched; once space is freed, the same command completes with the outputs of a run
 on a roomy disk. Mounting needs root: elsewhere the test is skipped (exit status 77).
 """
+import contextlib
 import os
 import shutil
 import subprocess
@@ -114,20 +115,23 @@ class DiskFull(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.roomy)
 
+    @contextlib.contextmanager
     def mounted(self, size_bytes):
+        """A folder holding a tmpfs of that size, unmounted (and its memory given back) on leaving."""
         folder = tempfile.mkdtemp()
         if not mount_tmpfs(folder, size_bytes):
             os.rmdir(folder)
             raise unittest.SkipTest("needs root to mount a small tmpfs")
-        self.addCleanup(os.rmdir, folder)
-        self.addCleanup(subprocess.run, ["umount", folder], check=True)
-        return folder
+        try:
+            yield folder
+        finally:
+            subprocess.run(["umount", folder], check=True)
+            os.rmdir(folder)
 
     def test_a_write_on_a_full_disk_fails_cleanly_and_a_rerun_completes(self):
         picture_pages = -(-os.path.getsize(os.path.join(self.roomy_for[self.head], "run.png")) // PAGE)
         for name, outputs, free, failing, complete_before in CASES:
-            with self.subTest(name):
-                folder = self.mounted(48 * 1024 * 1024)
+            with self.subTest(name), self.mounted(48 * 1024 * 1024) as folder:
                 head = self.nifti_head if failing == "trg.nii" else self.head
                 # Every output not written before the failing one already holds the content of an earlier run.
                 written = ["out.txt"] + [file for _, file in outputs]
@@ -156,34 +160,34 @@ class DiskFull(unittest.TestCase):
 
     def test_a_diagnostic_image_on_a_full_disk_fails_cleanly(self):
         # The -D images go beside the input, so the input sits on the small file system too.
-        folder = self.mounted(48 * 1024 * 1024)
-        head = os.path.join(folder, "colin.hdr")
-        shutil.copy(self.head, head)
-        shutil.copy(self.head[:-4] + ".img", head[:-4] + ".img")
-        inputs = sorted(os.listdir(folder))
-        # Half of the first image (the target's sagittal view, 128 kB) fits.
-        filler = leave_free(folder, 16)
-        done = run_tool(head, folder, [], ["-D"])
-        self.assertEqual(done.returncode, 1)
-        self.assertEqual(done.stdout, "\nError: could not write " + head + "_ACPC_sagittal.img" + FULL)
-        self.assertEqual(sorted(os.listdir(folder)), sorted(inputs + ["filler"]))
-        os.remove(filler)
-        done = run_tool(head, folder, [], ["-D"])
-        self.assertEqual(done.returncode, 0, done.stdout)
-        self.assertEqual(len(os.listdir(folder)), len(inputs) + 5)
+        with self.mounted(48 * 1024 * 1024) as folder:
+            head = os.path.join(folder, "colin.hdr")
+            shutil.copy(self.head, head)
+            shutil.copy(self.head[:-4] + ".img", head[:-4] + ".img")
+            inputs = sorted(os.listdir(folder))
+            # Half of the first image (the target's sagittal view, 128 kB) fits.
+            filler = leave_free(folder, 16)
+            done = run_tool(head, folder, [], ["-D"])
+            self.assertEqual(done.returncode, 1)
+            self.assertEqual(done.stdout, "\nError: could not write " + head + "_ACPC_sagittal.img" + FULL)
+            self.assertEqual(sorted(os.listdir(folder)), sorted(inputs + ["filler"]))
+            os.remove(filler)
+            done = run_tool(head, folder, [], ["-D"])
+            self.assertEqual(done.returncode, 0, done.stdout)
+            self.assertEqual(len(os.listdir(folder)), len(inputs) + 5)
 
     def test_a_read_only_or_vanished_output_folder_fails_with_the_plain_message(self):
         # Read-only: the folder's file system is remounted read-only (root ignores permission bits).
-        folder = self.mounted(1024 * 1024)
-        out = os.path.join(folder, "out.txt")
-        with open(out, "wb") as handle:
-            handle.write(EARLIER)
-        subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
-        done = run_tool(self.head, folder, [("-qc", "run.png")])
-        self.assertEqual((done.returncode, done.stdout),
-                         (1, "\nError: could not write to " + os.path.join(folder, "run.png") + ", aborting ...\n"))
-        self.assertEqual(os.listdir(folder), ["out.txt"])
-        self.assertEqual(read(out), EARLIER)
+        with self.mounted(1024 * 1024) as folder:
+            out = os.path.join(folder, "out.txt")
+            with open(out, "wb") as handle:
+                handle.write(EARLIER)
+            subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
+            done = run_tool(self.head, folder, [("-qc", "run.png")])
+            self.assertEqual((done.returncode, done.stdout),
+                             (1, "\nError: could not write to " + os.path.join(folder, "run.png") + ", aborting ...\n"))
+            self.assertEqual(os.listdir(folder), ["out.txt"])
+            self.assertEqual(read(out), EARLIER)
         # Vanished: the folder is removed while the volumes are estimated, a second or more before any write.
         parent = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, parent)
