@@ -1,9 +1,10 @@
 """Whole runs under a range of address-space limits (as `ulimit -v` sets them).
 
 Whatever the limit, a run either completes with the outputs of an unlimited run, or ends with status 1,
-the out-of-memory message alone on standard output and not one file (partial or temporary) in its
-output folder. The limits span from too little to read one volume to enough for the whole run, so
-allocations fail in the readers (the NIfTI library's included), the searches and the writers.
+the out-of-memory message alone on standard output and no partial or temporary file in its output
+folder: only outputs already written whole, never the transformation file, which is written last. The
+limits span from too little to read one volume to enough for the whole run, so allocations fail in the
+readers (the NIfTI library's included), the searches and the writers.
 """
 import os
 import resource
@@ -63,7 +64,7 @@ def read(path):
 
 
 class MemoryLimit(unittest.TestCase):
-    def test_a_run_short_of_memory_says_so_and_leaves_no_file(self):
+    def test_a_run_short_of_memory_says_so_and_leaves_no_partial_file(self):
         unlimited = tempfile.mkdtemp()
         self.addCleanup(shutil.rmtree, unlimited)
         done = run_tool(unlimited)
@@ -80,8 +81,13 @@ class MemoryLimit(unittest.TestCase):
                     self.assertEqual({name: read(os.path.join(folder, name)) for name in os.listdir(folder)},
                                      expected)
                 else:
+                    # Short of memory while writing, the outputs written before stay, each whole; the
+                    # transformation file, always the last, is not there.
                     self.assertEqual((done.returncode, done.stdout), (1, OUT_OF_MEMORY))
-                    self.assertEqual(os.listdir(folder), [])
+                    present = {name: read(os.path.join(folder, name)) for name in os.listdir(folder)}
+                    self.assertNotIn("out.txt", present)
+                    for name, content in present.items():
+                        self.assertEqual(content, expected.get(name), name)
         # The range must hold both ends, or it tests nothing.
         self.assertEqual((ends[0], ends[-1]), (1, 0))
 
