@@ -101,6 +101,10 @@ void writeInPlace(nifti_image& image, const std::string& name, int verbose)
     }
     if (!outcome.complete) {
         std::remove(temporary.c_str());
+        // The library's compressed stream allocates as it writes: no memory is a run short of memory.
+        if (outcome.error == ENOMEM) {
+            throw std::bad_alloc();
+        }
         throw cannotWrite(name, outcome);
     }
     if (verbose) {
