@@ -3,9 +3,10 @@
 
   sample_heads.py colin OUTSTEM        Colin27 as an int16 ANALYZE pair (code RAS) plus OUTSTEM.json
   sample_heads.py icbm OUTSTEM         ICBM152 the same way
+  sample_heads.py real IXI015-HH-1258 OUTSTEM   a real head of models/training-landmarks.tsv the same way
   sample_heads.py truth colin|icbm     prints the truth record (landmarks, grid) of an unmoved head
   sample_heads.py named NAME OUTSTEM   a head of the catalogue (colin, icbm or a named moved copy)
-  sample_heads.py move --source colin --seed 1 [...] OUTSTEM   a rigidly moved copy plus its truth
+  sample_heads.py move --source colin --seed 1 [...] OUTSTEM   a rigidly moved copy plus its truth (any head above)
   sample_heads.py compare-transform --truth OUTSTEM.json --result OUTPUT.txt [--tolerance MM]
                                        mean and max displacement (mm) within 60 mm of the target centre;
                                        exits 1 when the max exceeds the tolerance
@@ -26,11 +27,23 @@ except ImportError:
         os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
     raise
 
-from sampleheads import analyze_files, catalogue, comparison, frames, moving, sources, truth
+from sampleheads import analyze_files, catalogue, comparison, frames, moving, real_heads, sources, truth
+
+
+def load_head(name):
+    """A head of the source list (the templates and the IXI numbers with their approximate landmarks) or, by its
+    full name, a reviewed real head of models/training-landmarks.tsv."""
+    return sources.load_source_head(name) if name in sources.SOURCE_NAMES else real_heads.load_real_head(name)
+
+
+def head_name(text):
+    if text in sources.SOURCE_NAMES or real_heads.is_real_head(text):
+        return text
+    raise argparse.ArgumentTypeError(f"{text} is neither {' nor '.join(sources.SOURCE_NAMES)} nor a real head (IXI...)")
 
 
 def write_source_head(name, stem):
-    head = sources.load_source_head(name)
+    head = load_head(name)
     analyze_files.write_analyze_pair(stem, head.voxels, head.voxel_size, truth.unmoved_truth(name, head))
 
 
@@ -51,14 +64,14 @@ def write_moved_head(arguments):
         bias_fraction=arguments.bias,
         seed=arguments.seed,
     )
-    voxels, record = moving.move_head(arguments.source, sources.load_source_head(arguments.source), request)
+    voxels, record = moving.move_head(arguments.source, load_head(arguments.source), request)
     record.update(rotate_degrees=arguments.rotate, shift_mm=arguments.shift)
     analyze_files.write_analyze_pair(arguments.stem, voxels, record["voxel_size"], record)
 
 
 def add_move_command(commands):
     command = commands.add_parser("move", help="write a rigidly moved copy of a head and its truth")
-    command.add_argument("--source", choices=sources.SOURCE_NAMES, required=True)
+    command.add_argument("--source", type=head_name, required=True, help="colin, icbm or a real head's name")
     command.add_argument("--seed", type=int, required=True, help="seeds the noise and the bias field")
     command.add_argument("--rotate", type=float, nargs=3, default=[0.0, 0.0, 0.0], metavar=("RX", "RY", "RZ"),
                          help="degrees about the R, A and S axes through the grid centre, applied in that order")
@@ -121,6 +134,10 @@ def build_parser():
         command = commands.add_parser(name, help=f"write the {name} head unmoved")
         command.add_argument("stem", metavar="OUTSTEM")
         command.set_defaults(run=lambda arguments, name=name: write_source_head(name, arguments.stem))
+    command = commands.add_parser("real", help="write a real head of the landmark table unmoved")
+    command.add_argument("name", type=head_name)
+    command.add_argument("stem", metavar="OUTSTEM")
+    command.set_defaults(run=lambda arguments: write_source_head(arguments.name, arguments.stem))
     command = commands.add_parser("truth", help="print the truth record of an unmoved head")
     command.add_argument("source", choices=sources.SOURCE_NAMES)
     command.set_defaults(run=lambda arguments: print_truth(arguments.source))

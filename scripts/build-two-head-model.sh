@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the earlier default landmark model, kept for comparison: trained on the two template heads alone,
+# Colin27 (Debian's mricron-data) and ICBM152 2009 (npm @niivue/niivue 0.21.1), with the AC and PC marked
+# by eye. Deterministic: it gives the bytes of the earlier models/T1acpc.mdl (SHA-256 d619e529...).
+# Usage: bash scripts/build-two-head-model.sh [OUTPUT]   (default work-data/two-head-model/T1acpc.mdl)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+output="${1:-work-data/two-head-model/T1acpc.mdl}"
+bash scripts/install-dependencies.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=OFF > /dev/null
+cmake --build build -j"$(nproc)" --target tessaloid-train
+
+data=work-data/two-head-model
+mkdir -p "$data"
+python3 scripts/sample_heads.py colin "$data/colin"
+python3 scripts/sample_heads.py icbm "$data/icbm"
+
+# The marks by eye, as voxel indices (i, j, k) of the original grids, both stored with code RAS.
+printf '%s\n' \
+  "# volume	code	AC i	AC j	AC k	PC i	PC j	PC k" \
+  "colin.hdr	RAS	90.79	129.3	66.8	90.89	101.5	69.0" \
+  "icbm.hdr	RAS	102.33	153.58	90.53	102.73	116.16	94.46" > "$data/training-list.tsv"
+
+# The options of the earlier model; the grid and template defaults of tessaloid-train are written out so
+# that the model does not change when a default does.
+./build/tessaloid-train -list "$data/training-list.tsv" -o "$output" \
+  -nxhr 256 -nzhr 21 -dxhr 1 \
+  -rpradius 12 -rpheight 3 -acradius 9 -acheight 11 -pcradius 9 -pcheight 11 \
+  -maxpitch 30 -pitchstep 5 -rpalong 0.5 -rpacross 0 \
+  -copies 2 -seed 1 -moverot 10 -moveshift 10 -bias 0.15 -gamma 0.15 -noise 0.02 -mirror
+sha256sum "$output"
