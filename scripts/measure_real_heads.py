@@ -125,7 +125,7 @@ def main():
     parser.add_argument("--label", default="run")
     parser.add_argument("options", nargs="*", help="trainer options (after --)")
     arguments = parser.parse_args()
-    folder = pathlib.Path(arguments.dir)
+    folder = pathlib.Path(arguments.dir).resolve()  # the lists name volumes by absolute path
     heads_dir = folder / "heads"
     heads_dir.mkdir(parents=True, exist_ok=True)
 
