@@ -14,18 +14,11 @@ contact sheet models/training-landmarks-qc.png.
 import argparse
 import hashlib
 import json
-import os
 import pathlib
-import sys
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-try:
-    import nibabel  # noqa: F401 -- only probes that the Debian packages are importable
-except ImportError:
-    # Debian's numpy, scipy, nibabel and matplotlib belong to the system interpreter: run again under it.
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import run_under_system_python  # noqa: E402
+
+run_under_system_python()
 
 import numpy  # noqa: E402
 

@@ -12,15 +12,12 @@ import os
 import subprocess
 import sys
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-try:
-    import nibabel as nib
-    import numpy as np
-except ImportError:
-    # Debian's nibabel and numpy belong to the system interpreter; run again under it.
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import SYSTEM_PYTHON, run_under_system_python  # noqa: E402
+
+run_under_system_python()
+
+import nibabel as nib  # noqa: E402
+import numpy as np  # noqa: E402
 
 SAMPLE_HEADS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "sample_heads.py")
 

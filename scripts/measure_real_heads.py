@@ -14,20 +14,14 @@ such. Prints median / max / gross (AC or PC > 5 mm) / failed per group and write
 """
 import argparse
 import json
-import os
 import pathlib
 import re
 import statistics
 import subprocess
-import sys
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-try:
-    import nibabel  # noqa: F401 -- only probes that the Debian packages are importable
-except ImportError:
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import SYSTEM_PYTHON, run_under_system_python  # noqa: E402
+
+run_under_system_python()
 
 from sampleheads import real_heads  # noqa: E402
 

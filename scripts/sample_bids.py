@@ -13,17 +13,13 @@ import argparse
 import json
 import os
 import subprocess
-import sys
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-try:
-    import nibabel
-    import numpy
-except ImportError:
-    # Debian's python3-nibabel and -numpy belong to the system interpreter.
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import SYSTEM_PYTHON, run_under_system_python  # noqa: E402
+
+run_under_system_python()
+
+import nibabel  # noqa: E402
+import numpy  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 # BIDS path -> (sample head, its orientation code)

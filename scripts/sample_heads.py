@@ -14,18 +14,11 @@
 The transform convention is stated once, in sampleheads/frames.py (CONVENTION), and quoted in every OUTSTEM.json.
 """
 import argparse
-import os
 import sys
 
-SYSTEM_PYTHON = "/usr/bin/python3"
-try:
-    import nibabel  # noqa: F401 -- only probes that the Debian packages are importable
-except ImportError:
-    # Debian's python3-nibabel, -numpy and -scipy belong to the system interpreter; a python3 found earlier on
-    # PATH (pyenv, a virtual environment) lacks them, so run this script again under the system one.
-    if os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.path.exists(SYSTEM_PYTHON):
-        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, *sys.argv])
-    raise
+from system_python import run_under_system_python  # noqa: E402
+
+run_under_system_python()
 
 from sampleheads import analyze_files, catalogue, comparison, frames, moving, real_heads, sources, truth
 
