@@ -15,18 +15,14 @@ import numpy
 
 SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 BINARY = os.environ["TESSALOID_BINARY_DIR"]
-SAMPLES = os.path.join(BINARY, "sample-data")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from sample_head_cache import sample_head_stem  # noqa: E402
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
 CODES = {"colin": "RAS", "colin-lpi-noisy": "LPI", "colin-pil-cut": "PIL", "icbm-asr-cut": "ASR", "icbm-tilted": "RAS"}
 
 
 def sample_head(name):
-    stem = os.path.join(SAMPLES, name)
-    if not os.path.exists(stem + ".hdr"):
-        os.makedirs(SAMPLES, exist_ok=True)
-        subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "sample_heads.py"), "named", name, stem],
-                       check=True, stdout=subprocess.DEVNULL)
-    return stem + ".hdr"
+    return sample_head_stem(SOURCE, BINARY, name) + ".hdr"
 
 
 def nifti_copy(name, folder):

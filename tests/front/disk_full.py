@@ -16,6 +16,8 @@ import unittest
 
 SOURCE = os.environ.get("TESSALOID_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 BINARY = os.environ.get("TESSALOID_BINARY_DIR", os.path.join(SOURCE, "build"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from sample_head_cache import sample_head_stem  # noqa: E402
 TOOL = os.path.join(BINARY, "tessaloid")
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
 PAGE = 4096
@@ -24,13 +26,7 @@ FULL = ": No space left on device, aborting ...\n"
 
 
 def sample_colin():
-    heads = os.path.join(BINARY, "sample-data")
-    os.makedirs(heads, exist_ok=True)
-    stem = os.path.join(heads, "colin")
-    if not os.path.exists(stem + ".hdr"):
-        subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "sample_heads.py"), "named", "colin", stem],
-                       check=True)
-    return stem + ".hdr"
+    return sample_head_stem(SOURCE, BINARY, "colin") + ".hdr"
 
 
 def mount_tmpfs(folder, size_bytes):

@@ -16,6 +16,8 @@ import unittest
 
 SOURCE = os.environ.get("TESSALOID_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 BINARY = os.environ.get("TESSALOID_BINARY_DIR", os.path.join(SOURCE, "build"))
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from sample_head_cache import sample_head_stem  # noqa: E402
 TOOL = os.path.join(BINARY, "tessaloid")
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
 OUT_OF_MEMORY = "\nOut of memory: the volumes do not fit in the memory available.\n\n"
@@ -29,12 +31,8 @@ OUTPUTS = [("-qc", "run.png"), ("-subacpcres", "sub.nii.gz"), ("-trgacpc", "trg.
 
 def sample_heads():
     """Colin27 as an ANALYZE pair and as a NIfTI file, so both readers meet the limit."""
-    heads = os.path.join(BINARY, "sample-data")
-    os.makedirs(heads, exist_ok=True)
-    stem = os.path.join(heads, "colin")
-    if not os.path.exists(stem + ".hdr"):
-        subprocess.run([sys.executable, os.path.join(SOURCE, "scripts", "sample_heads.py"), "named", "colin", stem],
-                       check=True)
+    stem = sample_head_stem(SOURCE, BINARY, "colin")
+    heads = os.path.dirname(stem)
     nifti = os.path.join(heads, "colin-memory-limit.nii.gz")
     if not os.path.exists(nifti):
         import nibabel

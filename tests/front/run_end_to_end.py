@@ -16,7 +16,8 @@ import numpy
 
 SOURCE = os.environ.get("TESSALOID_SOURCE_DIR", os.path.abspath(os.path.join(os.path.dirname(__file__), "../..")))
 BINARY = os.environ.get("TESSALOID_BINARY_DIR", os.path.join(SOURCE, "build"))
-SAMPLES = os.path.join(BINARY, "sample-data")
+sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
+from sample_head_cache import sample_head_stem  # noqa: E402
 SAMPLE_HEADS = os.path.join(SOURCE, "scripts", "sample_heads.py")
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
 
@@ -28,11 +29,7 @@ TOLERANCE_MM = 5.0
 
 
 def sample_head(name):
-    stem = os.path.join(SAMPLES, name)
-    if not os.path.exists(stem + ".hdr"):
-        os.makedirs(SAMPLES, exist_ok=True)
-        subprocess.run([sys.executable, SAMPLE_HEADS, "named", name, stem], check=True, stdout=subprocess.DEVNULL)
-    return stem
+    return sample_head_stem(SOURCE, BINARY, name)
 
 
 def read_blocks(path):
