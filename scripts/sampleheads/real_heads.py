@@ -1,18 +1,17 @@
 """Real single-subject heads (IXI) as sample heads, with the reviewed landmarks of models/training-landmarks.tsv.
 
 A real head is named by its table row (e.g. IXI015-HH-1258); its file lies in the head data folder's ixi/
-($TESSALOID_HEAD_DATA, else ../shared/data beside the repository). Its voxels are put in the order of code
+(the repository's data/, or $TESSALOID_HEAD_DATA). Its voxels are put in the order of code
 RAS (the files are stored axis-aligned, mostly PSR), raw 8-bit values times the sources' scale, and the
 landmarks become continuous voxel indices of that grid.
 """
 import csv
-import os
 import pathlib
 
 import nibabel
 import numpy
 
-from .sources import INTENSITY_SCALE, Head
+from .sources import INTENSITY_SCALE, Head, head_data_folder
 
 REPOSITORY_ROOT = pathlib.Path(__file__).resolve().parents[2]
 LANDMARK_TABLE = REPOSITORY_ROOT / "models" / "training-landmarks.tsv"
@@ -33,8 +32,7 @@ def is_real_head(name):
 
 
 def real_head_file(name):
-    folder = pathlib.Path(os.environ.get("TESSALOID_HEAD_DATA", REPOSITORY_ROOT.parent / "shared" / "data"))
-    return folder / "ixi" / f"{name}_T1.nii.gz"
+    return head_data_folder() / "ixi" / f"{name}_T1.nii.gz"
 
 
 def load_real_head(name, table=LANDMARK_TABLE, path=None):

@@ -1,5 +1,5 @@
 """The open source heads and their landmarks: Colin27 and ICBM152 (averaged templates, landmarks marked by eye) and
-the 30 real IXI scans of the shared data (whole heads with neck, 2 mm voxels, approximate landmarks).
+the 30 real IXI scans of the repository's head data (whole heads with neck, 2 mm voxels, approximate landmarks).
 
 A source head is returned as a `Head`: int16 voxels in the original voxel order (orientation code RAS),
 the voxel size in millimetres and the AC and PC as continuous voxel indices (i, j, k) of that grid.
@@ -46,18 +46,23 @@ TEMPLATE_NAMES = tuple(LANDMARKS)
 
 # Real scans, named by their IXI number ("IXI015"). Their AC and PC (world RAS mm of each file) were carried over
 # from Colin27 by non-rigid registration and are typically 2-3 mm off: good enough to place a head, not to grade one.
-# The shared data folder lies beside the repository, or where TESSALOID_SHARED_DATA names it.
-SHARED_DATA = pathlib.Path(os.environ.get("TESSALOID_SHARED_DATA",
-                                         pathlib.Path(__file__).resolve().parents[3] / "shared" / "data"))
-IXI_FOLDER = SHARED_DATA / "ixi"
+
+
+def head_data_folder():
+    """The repository's data/ folder, or the folder of the same layout that $TESSALOID_HEAD_DATA names."""
+    return pathlib.Path(os.environ.get("TESSALOID_HEAD_DATA", REPOSITORY_ROOT / "data"))
+
+
+IXI_FOLDER = head_data_folder() / "ixi"
 
 
 def _ixi_records():
     catalogue = IXI_FOLDER / "landmarks.json"
-    if not catalogue.exists():
-        return {}
-    with open(catalogue) as records:
-        return {key.split("-")[0]: value for key, value in json.load(records)["heads"].items()}
+    try:
+        with open(catalogue) as records:
+            return {key.split("-")[0]: value for key, value in json.load(records)["heads"].items()}
+    except OSError as error:
+        raise SystemExit(f"{catalogue}: cannot read the real heads' catalogue ({error.strerror})")
 
 
 IXI_RECORDS = _ixi_records()

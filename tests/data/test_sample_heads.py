@@ -235,7 +235,6 @@ class MovedColin(unittest.TestCase):
         self.assertGreater(numpy.corrcoef(original_values, copy_values)[0, 1], 0.97)
 
 
-@unittest.skipUnless(sources.IXI_RECORDS, "the shared data's real scans are not beside the repository")
 class RealScan(unittest.TestCase):
     def test_voxels_run_toward_r_a_s_and_the_marks_keep_their_anatomy(self):
         import nibabel
