@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 output="${1:-models/T1acpc.mdl}"
-bash scripts/install-dependencies.sh
+bash scripts/install-dependencies.sh --tests
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=OFF > /dev/null
 cmake --build build -j"$(nproc)" --target tessaloid-train
 

@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-dependencies.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=OFF > /dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSALOID_TESTS=OFF -DTESSALOID_BENCH=OFF > /dev/null
 cmake --build build -j"$(nproc)" --target tessaloid
 
 demo=work-data/demo

@@ -4,7 +4,7 @@
 # seconds, not a fuzzing campaign. A campaign is run by hand, as tests/fuzz/CMakeLists.txt shows.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-dependencies.sh
+bash scripts/install-dependencies.sh --tests
 packages=(clang libclang-rt-dev)
 missing=()
 for package in "${packages[@]}"; do
@@ -13,7 +13,7 @@ done
 if ((${#missing[@]})); then
   SUDO=""
   [[ $(id -u) -ne 0 ]] && SUDO="sudo"
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALOID_FUZZ=ON -DTESSALOID_BENCH=OFF
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_harnesses

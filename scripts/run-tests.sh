@@ -4,7 +4,7 @@
 # runs every test except the slow whole-volume ones.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-dependencies.sh
+bash scripts/install-dependencies.sh --tests
 if [[ "${1:-}" == "--sanitize" ]]; then
   cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSALOID_SANITIZE=ON -DTESSALOID_BENCH=OFF
   cmake --build build-sanitize -j"$(nproc)"

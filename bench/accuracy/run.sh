@@ -6,14 +6,7 @@
 set -euo pipefail
 repository="$(cd "$(dirname "$0")/../.." && pwd)"
 cd "$repository"
-bash scripts/install-dependencies.sh
-# What only this benchmark needs: elastix, the plot library and GNU time.
-if ! command -v elastix >/dev/null || ! /usr/bin/python3 -c "import matplotlib" 2>/dev/null || [[ ! -x /usr/bin/time ]]; then
-  SUDO=""
-  [[ $(id -u) -ne 0 ]] && SUDO="sudo"
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q elastix python3-matplotlib time
-fi
+bash scripts/install-dependencies.sh --tests
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTESSALOID_BENCH=ON >/dev/null
 cmake --build build-bench -j2 --target tessaloid
 model="${TESSALOID_MODEL:-$repository/models/T1acpc.mdl}"

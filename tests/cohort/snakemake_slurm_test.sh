@@ -7,7 +7,7 @@
 set -euo pipefail
 : "${TESSALOID_SOURCE_DIR:?}" "${TESSALOID_BINARY_DIR:?}"
 for program in snakemake munged slurmctld slurmd sbatch scontrol; do
-  command -v "$program" >/dev/null || { echo "$program missing: run scripts/install-dependencies.sh" >&2; exit 1; }
+  command -v "$program" >/dev/null || { echo "$program missing: run scripts/install-dependencies.sh --tests" >&2; exit 1; }
 done
 [[ $(id -u) -eq 0 ]] || { echo "this test starts Slurm daemons and must run as root" >&2; exit 1; }
 
