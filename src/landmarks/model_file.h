@@ -79,6 +79,16 @@ struct ModelPatterns {
     std::vector<float> pc;  // ntrain * nrot * PCsize
 };
 
+// The one-view form of a model: a header with ntrain 1 and, as that one view, the mean pattern of each
+// landmark and rotation step, computed as the reader computes the mean templates. Detection only ever
+// uses those means, so the one-view model gives the same templates, bit for bit, in a file ntrain times
+// smaller; the full store is what further training and research need.
+struct OneViewModel {
+    model_file_hdr header;
+    ModelPatterns patterns;
+};
+OneViewModel oneViewForm(const model_file_hdr& header, const ModelPatterns& patterns);
+
 // Writes a model file in exactly the layout above, through a temporary file renamed into place.
 void writeModelFile(const std::string& path, const model_file_hdr& header, const ModelPatterns& patterns,
                     const model_file_tail& tail);

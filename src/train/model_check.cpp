@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <numbers>
 
-#include "landmarks/acpc_estimation.h"
 #include "train/landmark_frame.h"
 
 namespace {
@@ -38,13 +37,14 @@ double median(std::vector<double> values)
 
 }  // namespace
 
-std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries, const std::string& modelPath)
+std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries, const std::string& modelPath,
+                                      const EstimationOptions& options)
 {
     std::vector<LandmarkCheck> checks;
     const LandmarkModel model = readLandmarkModel(modelPath);
     for (const TrainingEntry& entry : entries) {
         const VolumeEstimate estimate =
-            estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model, defaultSearchRadii);
+            estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model, defaultSearchRadii, options);
         const Point3 ac = voxelToCentredMm(entry.ac, estimate.geometry);
         const Point3 pc = voxelToCentredMm(entry.pc, estimate.geometry);
         const Point3 foundAc = foundInVolume(estimate, estimate.ac);
@@ -54,10 +54,10 @@ std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries,
     return checks;
 }
 
-void checkModelOnList(const std::string& listPath, const std::string& modelPath)
+void checkModelOnList(const std::string& listPath, const std::string& modelPath, const EstimationOptions& options)
 {
     const std::vector<TrainingEntry> entries = readTrainingList(listPath);
-    const std::vector<LandmarkCheck> checks = checkModel(entries, modelPath);
+    const std::vector<LandmarkCheck> checks = checkModel(entries, modelPath, options);
     std::vector<double> ac, pc, angle;
     for (std::size_t v = 0; v < checks.size(); v++) {
         std::printf("%s: AC %.2f mm, PC %.2f mm, AC-PC direction %.2f deg\n", entries[v].volumePath.c_str(),

@@ -12,7 +12,7 @@ int main(int argc, char** argv)
     try {
         const TrainingSettings settings = readTrainingCommandLine(argc, argv);
         if (settings.checkOnly) {
-            checkModelOnList(settings.listPath, settings.modelPath);
+            checkModelOnList(settings.listPath, settings.modelPath, {settings.refineCheck});
         } else {
             trainModel(settings);
         }

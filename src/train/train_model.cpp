@@ -166,9 +166,14 @@ void trainModel(const TrainingSettings& settings)
         volumes.push_back(loadTrainingVolume(entry));
     }
     const TrainedModel model = trainOnVolumes(volumes, settings);
-    writeModelFile(settings.modelPath, model.header, model.patterns, model.tail);
+    if (settings.oneView) {
+        const OneViewModel oneView = oneViewForm(model.header, model.patterns);
+        writeModelFile(settings.modelPath, oneView.header, oneView.patterns, model.tail);
+    } else {
+        writeModelFile(settings.modelPath, model.header, model.patterns, model.tail);
+    }
     if (settings.verbose) {
-        std::printf("wrote %s: %d training volumes, %d rotation steps\n", settings.modelPath.c_str(),
-                    model.header.ntrain, model.header.nrot);
+        std::printf("wrote %s: %d training volumes%s, %d rotation steps\n", settings.modelPath.c_str(),
+                    model.header.ntrain, settings.oneView ? " stored as their mean" : "", model.header.nrot);
     }
 }

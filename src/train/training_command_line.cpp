@@ -111,13 +111,14 @@ const std::string& trainingUsageText()
     static const std::string text =
         "\n"
         "Usage: tessaloid-train [-v] -list <training list> -o <model file> [options]\n"
-        "       tessaloid-train -check <annotated list> -m <model file>\n"
+        "       tessaloid-train -check <annotated list> -m <model file> [-refine]\n"
         "\n"
         "Training list: one volume a line, tab-separated: ANALYZE volume (16-bit), orientation code,\n"
         "AC i j k, PC i j k (continuous voxel indices of the volume); '#' starts a comment line.\n"
         "\n"
         "-check <list> -m <model>: runs the model on annotated volumes (same list format) and prints the\n"
         "    AC and PC errors in mm\n"
+        "-refine: with -check, checks the landmarks of the tool's -refine\n"
         "-v: Prints the landmarks of every training volume in the mid-sagittal frame\n"
         "-nxhr <n>: HR grid columns and rows, even; the LR grid has half as many (256)\n"
         "-nzhr <n>: slices of both grids (21)\n"
@@ -130,6 +131,8 @@ const std::string& trainingUsageText()
         "-copies <n>: moved and intensity-changed copies added per volume (0)\n"
         "-seed <n>: seed of the copies' random draws (1)\n"
         "-mirror: adds the left-right mirror image of every volume and copy\n"
+        "-oneview: writes one view, the mean pattern of each landmark and rotation step (all that detection\n"
+        "    uses, the same templates bit for bit), instead of every training view's patterns\n"
         "-moverot <deg>, -moveshift <mm>: largest rotation about each axis and shift along it (10, 10)\n"
         "-bias <f>, -gamma <f>, -noise <f>: bias field strength, log-gamma range, noise sd / robust maximum\n"
         "    (0.15, 0.15, 0.02)\n"
@@ -154,6 +157,14 @@ TrainingSettings readTrainingCommandLine(int argc, const char* const argv[])
         }
         if (word == "-mirror") {
             settings.augmentation.mirror = true;
+            continue;
+        }
+        if (word == "-refine") {
+            settings.refineCheck = true;
+            continue;
+        }
+        if (word == "-oneview") {
+            settings.oneView = true;
             continue;
         }
         const auto& table = valueOptions();

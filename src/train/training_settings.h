@@ -29,9 +29,11 @@ struct AugmentationSettings {
 // Everything that shapes a model. Grid sizes and template radii and heights are in voxels of the grid
 // the landmark is searched on (HR for AC and PC, LR for the RP); angles in degrees.
 struct TrainingSettings {
-    std::string listPath;    // the training list, or the annotated list a model is checked on
-    std::string modelPath;   // the model to write, or to check
-    bool checkOnly = false;  // check the model on the list instead of training one
+    std::string listPath;      // the training list, or the annotated list a model is checked on
+    std::string modelPath;     // the model to write, or to check
+    bool checkOnly = false;    // check the model on the list instead of training one
+    bool refineCheck = false;  // check the landmarks of -refine (sub-voxel, on the symmetry plane)
+    bool oneView = false;      // write the one-view form (the mean patterns) instead of every training view
     bool verbose = false;
 
     int nxHR = 256;     // HR columns and rows; the LR grid has half as many

@@ -194,6 +194,41 @@ TEST(ModelFileReader, MeanTemplatesAreSummedInDoublePrecision)
     EXPECT_EQ(model.pcTemplates, std::vector<float>{static_cast<float>(1.0 / 3.0)});
 }
 
+// The one-view form stores the mean over the views; read back, it must give the same templates as the
+// full store to the bit. The values are chosen so that any other way of averaging (float sums, another
+// order of views, a division in float) gives other floats.
+TEST(ModelOneViewForm, ReadsBackAsTheFullStoresMeanTemplatesBitForBit)
+{
+    const model_file_hdr full = modelHeader(15, 7, 1.0f, 8, 3, 2, {0, 1}, {0, 1}, {0, 1});
+    // Per landmark: 3 views x 2 rotation steps of one value, view-major as the file stores them.
+    const ModelPatterns patterns{{16777216.0f, 0.1f, 1.0f, 0.2f, 1.0f, 0.3f},
+                                 {1e8f, 1.0f, 1.0f, 3.0f, -1e8f, 7.0f},
+                                 {0.7f, -0.3f, 0.1f, 0.11f, 0.2f, 1e-7f}};
+    const std::string fullPath = temporaryModelPath("full.mdl");
+    writeModelFile(fullPath, full, patterns, exampleTail());
+    const OneViewModel oneView = oneViewForm(full, patterns);
+    const std::string oneViewPath = temporaryModelPath("oneview.mdl");
+    writeModelFile(oneViewPath, oneView.header, oneView.patterns, exampleTail());
+
+    EXPECT_EQ(oneView.header.ntrain, 1);
+    model_file_hdr sameButOneView = full;
+    sameButOneView.ntrain = 1;
+    EXPECT_EQ(assembleHeaderBytes(oneView.header), assembleHeaderBytes(sameButOneView));
+    const LandmarkModel fromFull = readLandmarkModel(fullPath);
+    const LandmarkModel fromOneView = readLandmarkModel(oneViewPath);
+    for (const Landmark landmark : {Landmark::RP, Landmark::AC, Landmark::PC}) {
+        const std::vector<float>& expected = meanTemplatesOf(fromFull, landmark);
+        const std::vector<float>& found = meanTemplatesOf(fromOneView, landmark);
+        ASSERT_EQ(found.size(), expected.size());
+        EXPECT_EQ(std::memcmp(found.data(), expected.data(), 4 * found.size()), 0);
+    }
+    EXPECT_EQ(fromOneView.acTemplates,
+              (std::vector<float>{static_cast<float>(1.0 / 3.0), static_cast<float>(11.0 / 3.0)}));
+    expectTailsEqual(fromOneView.tail, fromFull.tail);
+    // Header, one view of 2 rotation steps per landmark, tail.
+    EXPECT_EQ(readBytes(oneViewPath).size(), std::size_t{60 + 3 * 2 * 4 + 24});
+}
+
 TEST(ModelFileReader, BytesAfterTheTailChangeNothing)
 {
     const std::string path = temporaryModelPath("trailing.mdl");

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "../support/sample_heads.h"
 #include "../support/scratch_folder.h"
+#include "landmarks/acpc_estimation.h"
 #include "train/model_check.h"
 #include "train/train_model.h"
 
@@ -72,4 +74,42 @@ TEST(Trainer, BuildsAModelTheToolUsesAndRebuildsItByteForByte)
     const std::vector<LandmarkCheck> checks = checkModel({movedColin()}, folder.path("first.mdl"));
     EXPECT_LT(checks[0].acError, 1.5);
     EXPECT_LT(checks[0].pcError, 1.5);
+}
+
+// A model trained with -oneview holds one view, the mean of the training views, and detects exactly as
+// the full model does: the same landmarks, scores and transformation to the bit, plain and refined.
+TEST(Trainer, OneViewModelFindsExactlyWhatTheFullModelFinds)
+{
+    TemporaryFolder folder;
+    const std::string colin = sampleHead("colin");
+    std::ofstream(folder.path("list.tsv")) << colin << ".hdr\tRAS\t90.79\t129.3\t66.8\t90.89\t101.5\t69.0\n";
+    TrainingSettings settings;
+    settings.listPath = folder.path("list.tsv");
+    settings.modelPath = folder.path("full.mdl");
+    settings.augmentation.copies = 2;
+    settings.augmentation.mirror = true;
+    trainModel(settings);
+    settings.modelPath = folder.path("oneview.mdl");
+    settings.oneView = true;
+    trainModel(settings);
+    const LandmarkModel full = readLandmarkModel(folder.path("full.mdl"));
+    const LandmarkModel oneView = readLandmarkModel(folder.path("oneview.mdl"));
+    EXPECT_EQ(full.header.ntrain, 6);
+    EXPECT_EQ(oneView.header.ntrain, 1);
+    EXPECT_EQ(fileBytes(folder.path("oneview.mdl")).size(),
+              60 + (fileBytes(folder.path("full.mdl")).size() - 60 - 24) / 6 + 24);
+
+    const TrainingEntry moved = movedColin();
+    const InputVolume volume = readInputVolume(moved.volumePath, moved.orientationCode);
+    for (const bool refine : {false, true}) {
+        SCOPED_TRACE(refine ? "refined" : "levelled");
+        const VolumeEstimate byFull = estimateAcpc(volume, full, defaultSearchRadii, {refine});
+        const VolumeEstimate byOneView = estimateAcpc(volume, oneView, defaultSearchRadii, {refine});
+        EXPECT_EQ(byOneView.chosen, byFull.chosen);
+        for (std::size_t c = 0; c < byFull.candidates.size(); c++) {
+            EXPECT_EQ(std::memcmp(&byOneView.candidates[c], &byFull.candidates[c], sizeof(LandmarkCandidate)), 0);
+        }
+        EXPECT_EQ(std::memcmp(&byOneView.acpc, &byFull.acpc, sizeof(Matrix4)), 0);
+        EXPECT_EQ(std::memcmp(&byOneView.tmspLevelled, &byFull.tmspLevelled, sizeof(Matrix4)), 0);
+    }
 }
