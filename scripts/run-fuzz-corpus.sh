@@ -17,4 +17,4 @@ if ((${#missing[@]})); then
 fi
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESSALOID_FUZZ=ON -DTESSALOID_BENCH=OFF
 cmake --build build-fuzz -j"$(nproc)" --target fuzz_harnesses
-cd build-fuzz && ctest --output-on-failure -L fuzz
+cd build-fuzz && ctest --output-on-failure --no-tests=error -L fuzz

@@ -6,11 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-dependencies.sh --tests
 if [[ "${1:-}" == "--sanitize" ]]; then
-  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSALOID_SANITIZE=ON -DTESSALOID_BENCH=OFF
+  cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DTESSALOID_SANITIZE=ON -DTESSALOID_TESTS=ON -DTESSALOID_BENCH=OFF
   cmake --build build-sanitize -j"$(nproc)"
-  cd build-sanitize && ctest --output-on-failure -j"$(nproc)" -LE slow
+  cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$(nproc)" -LE slow
 else
-  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+  # The options are given, not left to the cache: the demo configures the same folder without tests.
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DTESSALOID_TESTS=ON -DTESSALOID_BENCH=ON
   cmake --build build -j"$(nproc)"
-  cd build && ctest --output-on-failure -j"$(nproc)"
+  cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)"
 fi
