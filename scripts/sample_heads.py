@@ -3,7 +3,8 @@
 
   sample_heads.py colin OUTSTEM        Colin27 as an int16 ANALYZE pair (code RAS) plus OUTSTEM.json
   sample_heads.py icbm OUTSTEM         ICBM152 the same way
-  sample_heads.py real IXI015-HH-1258 OUTSTEM   a real head of models/training-landmarks.tsv the same way
+  sample_heads.py real IXI015-HH-1258 OUTSTEM   a head of models/training-landmarks.tsv (a real head, or Colin27
+                                       or ICBM152_2009 with their consensus landmarks) the same way
   sample_heads.py truth colin|icbm     prints the truth record (landmarks, grid) of an unmoved head
   sample_heads.py named NAME OUTSTEM   a head of the catalogue (colin, icbm or a named moved copy)
   sample_heads.py move --source colin --seed 1 [...] OUTSTEM   a rigidly moved copy plus its truth (any head above)
@@ -25,14 +26,15 @@ from sampleheads import analyze_files, catalogue, comparison, frames, moving, re
 
 def load_head(name):
     """A head of the source list (the templates and the IXI numbers with their approximate landmarks) or, by its
-    full name, a reviewed real head of models/training-landmarks.tsv."""
+    row name, a head of models/training-landmarks.tsv with its reviewed landmarks."""
     return sources.load_source_head(name) if name in sources.SOURCE_NAMES else real_heads.load_real_head(name)
 
 
 def head_name(text):
-    if text in sources.SOURCE_NAMES or real_heads.is_real_head(text):
+    if text in sources.SOURCE_NAMES or real_heads.is_table_head(text):
         return text
-    raise argparse.ArgumentTypeError(f"{text} is neither {' nor '.join(sources.SOURCE_NAMES)} nor a real head (IXI...)")
+    raise argparse.ArgumentTypeError(f"{text} is neither {' nor '.join(sources.SOURCE_NAMES)} nor a head of the "
+                                     "landmark table (IXI..., Colin27, ICBM152_2009)")
 
 
 def write_source_head(name, stem):

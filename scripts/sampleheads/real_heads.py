@@ -1,4 +1,5 @@
-"""Real single-subject heads (IXI) as sample heads, with the reviewed landmarks of models/training-landmarks.tsv.
+"""The heads of models/training-landmarks.tsv as sample heads, with its reviewed landmarks: the real
+single-subject heads (IXI) and the two templates (their consensus landmarks, on the files of the template heads).
 
 A real head is named by its table row (e.g. IXI015-HH-1258); its file lies in the head data folder's ixi/
 (the repository's data/, or $TESSALOID_HEAD_DATA). Its voxels are put in the order of code
@@ -11,7 +12,7 @@ import pathlib
 import nibabel
 import numpy
 
-from .sources import INTENSITY_SCALE, Head, head_data_folder
+from .sources import INTENSITY_SCALE, Head, head_data_folder, source_file
 
 REPOSITORY_ROOT = pathlib.Path(__file__).resolve().parents[2]
 LANDMARK_TABLE = REPOSITORY_ROOT / "models" / "training-landmarks.tsv"
@@ -22,16 +23,31 @@ def _table_rows(table=LANDMARK_TABLE):
     return {row["head"]: row for row in csv.DictReader(lines, delimiter="\t")}
 
 
+# The table's template rows and the source heads whose files they were marked on.
+TEMPLATE_SOURCES = {"Colin27": "colin", "ICBM152_2009": "icbm"}
+
+
+def table_head_names(status="accepted"):
+    """Heads of the landmark table, templates and real heads, with the given review status, in table order."""
+    return [name for name, row in _table_rows().items() if row["status"] == status]
+
+
 def real_head_names(status="accepted"):
     """Real heads of the landmark table with the given review status, in table order."""
-    return [name for name, row in _table_rows().items() if name.startswith("IXI") and row["status"] == status]
+    return [name for name in table_head_names(status) if is_real_head(name)]
 
 
 def is_real_head(name):
     return name.startswith("IXI")
 
 
+def is_table_head(name):
+    return is_real_head(name) or name in TEMPLATE_SOURCES
+
+
 def real_head_file(name):
+    if name in TEMPLATE_SOURCES:
+        return source_file(TEMPLATE_SOURCES[name])
     return head_data_folder() / "ixi" / f"{name}_T1.nii.gz"
 
 
