@@ -15,7 +15,7 @@ REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
 SCRIPT = REPOSITORY / "scripts" / "sample_heads.py"
 sys.path.insert(0, str(SCRIPT.parent))
 
-from sampleheads import analyze_files, comparison, frames, moving, sources  # noqa: E402
+from sampleheads import analyze_files, comparison, frames, moving, real_heads, sources  # noqa: E402
 
 # Synthetic source: 72 x 84 x 66 mm at 1.5 mm, code RAS, with a Gaussian dot well off the centre.
 SOURCE_DIMS = (48, 56, 44)
@@ -252,6 +252,24 @@ class RealScan(unittest.TestCase):
                                                            world + offset - image.affine[:3, 3])).astype(int)
                 head_index = numpy.rint(numpy.array(head.landmarks["AC"]) + numpy.array(offset) / 2.0).astype(int)
                 self.assertEqual(head.voxels[tuple(head_index)], raw[tuple(file_index)])
+
+
+class TableTemplate(unittest.TestCase):
+    def test_colin27_row_is_the_colin_head_with_its_consensus_landmarks_as_voxels(self):
+        table_head = real_heads.load_real_head("Colin27")
+        colin = sources.load_source_head("colin")
+        numpy.testing.assert_array_equal(table_head.voxels, colin.voxels)
+        self.assertEqual(table_head.voxel_size, (1.0, 1.0, 1.0))
+        # The consensus in world mm of ch2.nii.gz, whose voxel (i, j, k) lies at (i - 90, j - 125, k - 71).
+        numpy.testing.assert_allclose(table_head.landmarks["AC"], (90.548, 130.008, 66.143), atol=1e-9)
+        numpy.testing.assert_allclose(table_head.landmarks["PC"], (90.319, 102.765, 68.272), atol=1e-9)
+
+    def test_only_accepted_heads_are_listed_and_the_rejected_one_is_not(self):
+        accepted = real_heads.table_head_names()
+        self.assertEqual(accepted[:2], ["Colin27", "ICBM152_2009"])
+        self.assertNotIn("IXI257-HH-1724", accepted)
+        self.assertEqual(real_heads.table_head_names("rejected"), ["IXI257-HH-1724"])
+        self.assertEqual(len(real_heads.real_head_names()), len(accepted) - 2)
 
 
 class CompareTransform(unittest.TestCase):
