@@ -1,8 +1,8 @@
 """Runs the built tessaloid on Colin27 and rigidly moved copies of it and checks the transformation file.
 
 Reads TESSALOID_SOURCE_DIR and TESSALOID_BINARY_DIR. The heads come from scripts/sample_heads.py, cached under
-TESSALOID_BINARY_DIR/sample-data (as the C++ tests' sample_heads.h does); the model is the default one,
-models/T1acpc.mdl.
+TESSALOID_BINARY_DIR/sample-data (as the C++ tests' sample_heads.h does); the model is one that never saw Colin27,
+tests/models/without-colin27.mdl (the default model's heads and options, Colin27 left out).
 """
 import os
 import shutil
@@ -19,13 +19,13 @@ BINARY = os.environ.get("TESSALOID_BINARY_DIR", os.path.join(SOURCE, "build"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "support"))
 from sample_head_cache import sample_head_stem  # noqa: E402
 SAMPLE_HEADS = os.path.join(SOURCE, "scripts", "sample_heads.py")
-MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
+MODEL = os.path.join(SOURCE, "tests", "models", "without-colin27.mdl")
 
 # Largest displacement (mm) of points within 60 mm of the head centre between the found and the true
-# subject-to-target transformation. The goal is 1 mm; the landmarks are found on whole HR voxels (1 mm), so a
-# one-slice disagreement between AC and PC across the mid-sagittal plane already turns the result by about 2
-# degrees (2 mm at 60 mm). Measured with the default model: 4.3 mm for colin-tilted.
-TOLERANCE_MM = 5.0
+# subject-to-target transformation. Measured with the model above: 0.48 mm for colin-tilted (mean 0.41 mm). A
+# one-slice disagreement between AC and PC across the mid-sagittal plane turns the result by about 2 degrees, 2 mm
+# at 60 mm, and fails.
+TOLERANCE_MM = 1.0
 
 
 def sample_head(name):

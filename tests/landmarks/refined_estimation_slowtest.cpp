@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../support/sample_heads.h"
 #include "imageio/input_volume.h"
@@ -45,17 +48,69 @@ double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
+// What a model finds on a head it never saw: moved copies of Colin27 against its AFIDs consensus, with
+// tests/models/without-colin27.mdl (the default model's heads and options, Colin27 left out).
+struct FoundLandmarks {
+    std::array<double, 3> ac;
+    std::array<double, 3> pc;
+};
+
+FoundLandmarks foundLandmarks(const VolumeEstimate& estimate)
+{
+    const double length = std::hypot(estimate.pc[0] - estimate.ac[0], estimate.pc[1] - estimate.ac[1]);
+    return {volumePointOf(estimate.acpc, {-length / 2.0, 0.0, 0.0}),
+            volumePointOf(estimate.acpc, {length / 2.0, 0.0, 0.0})};
+}
+
+double angleDegrees(const std::array<double, 3>& fromA, const std::array<double, 3>& toA,
+                    const std::array<double, 3>& fromB, const std::array<double, 3>& toB)
+{
+    double cosine = 0.0;
+    for (int axis = 0; axis < 3; axis++) {
+        cosine += (toA[axis] - fromA[axis]) * (toB[axis] - fromB[axis]);
+    }
+    cosine /= distance(fromA, toA) * distance(fromB, toB);
+    return std::acos(std::min(1.0, cosine)) * 180.0 / 3.14159265358979323846;
+}
+
+struct LandmarkErrors {
+    double ac;         // mm
+    double pc;         // mm
+    double length;     // |found AC-PC distance - true one|, mm
+    double direction;  // angle between the found and the true AC->PC direction, degrees
+};
+
+LandmarkErrors errorsAgainstTruth(const VolumeEstimate& estimate, const std::string& stem, const dim& grid)
+{
+    const FoundLandmarks found = foundLandmarks(estimate);
+    const std::array<double, 3> ac = truthMillimetres(stem, "AC", grid);
+    const std::array<double, 3> pc = truthMillimetres(stem, "PC", grid);
+    return {distance(found.ac, ac), distance(found.pc, pc), std::abs(distance(found.ac, found.pc) - distance(ac, pc)),
+            angleDegrees(found.ac, found.pc, ac, pc)};
+}
+
+const std::string leftOutModel = std::string(TESSALOID_SOURCE_DIR) + "/tests/models/without-colin27.mdl";
+
+// Limits of the refined landmarks on the three copies below, from their measured errors with the model
+// above: positions 0.85-1.10 mm (1 mm of it the consensus's own doubt, below) against 1.5 mm; AC-PC
+// length 0.01-0.11 mm against 0.5 mm (levelled: 0.11-0.76 mm); direction 1.50-1.55 degrees against
+// 2.5, which a one-slice slip of either landmark (about 2 degrees more) exceeds. A landmark on the wrong
+// structure misses all of them by far.
+constexpr double positionLimitMm = 1.5;
+constexpr double lengthLimitMm = 0.5;
+constexpr double directionLimitDegrees = 2.5;
+
 }  // namespace
 
-TEST(RefinedEstimation, KeepsTheSymmetryPlaneAndPutsTheAcAndPcWithinAMillimetre)
+TEST(RefinedEstimation, KeepsTheSymmetryPlane)
 {
-    const std::string stem = sampleMovedHead("refine-colin-lpi",
-                                             "--source colin --seed 31 --rotate 8 -6 12 --shift 6 "
+    const std::string stem = sampleMovedHead("refine-colin27-lpi",
+                                             "--source Colin27 --seed 31 --rotate 8 -6 12 --shift 6 "
                                              "-4 5 --code LPI --noise 0.02 --bias 0.15");
     const InputVolume volume = readInputVolume(stem + ".hdr", "LPI");
-    const LandmarkModel model = readLandmarkModel(std::string(TESSALOID_SOURCE_DIR) + "/models/T1acpc.mdl");
-    const VolumeEstimate levelled = estimateAcpc(volume, model, {50.0, 15.0, 15.0});
-    const VolumeEstimate refined = estimateAcpc(volume, model, {50.0, 15.0, 15.0}, EstimationOptions{true});
+    const LandmarkModel model = readLandmarkModel(leftOutModel);
+    const VolumeEstimate levelled = estimateAcpc(volume, model, defaultSearchRadii);
+    const VolumeEstimate refined = estimateAcpc(volume, model, defaultSearchRadii, EstimationOptions{true});
 
     // The levelling turns nothing: the plane stays the one the symmetry search found.
     EXPECT_EQ(refined.tmspFound, levelled.tmspFound);
@@ -66,13 +121,49 @@ TEST(RefinedEstimation, KeepsTheSymmetryPlaneAndPutsTheAcAndPcWithinAMillimetre)
     }
     EXPECT_EQ(refined.ac[2], 0.0f);
     EXPECT_EQ(refined.pc[2], 0.0f);
+}
 
-    const double length = std::hypot(refined.pc[0] - refined.ac[0], refined.pc[1] - refined.ac[1]);
-    const std::array<double, 3> ac = volumePointOf(refined.acpc, {-length / 2.0, 0.0, 0.0});
-    const std::array<double, 3> pc = volumePointOf(refined.acpc, {length / 2.0, 0.0, 0.0});
-    const double acError = distance(ac, truthMillimetres(stem, "AC", volume.grid));
-    const double pcError = distance(pc, truthMillimetres(stem, "PC", volume.grid));
-    std::printf("refined: AC %.3f mm, PC %.3f mm from the truth\n", acError, pcError);
-    EXPECT_LT(acError, 1.0);
-    EXPECT_LT(pcError, 1.0);
+// The consensus's anterior-posterior coordinate on Colin27 carries about 1 mm of doubt (its frame was
+// shifted by a millimetre into that of the file), and every model, whether or not it saw Colin27, finds
+// both landmarks about 1 mm behind it. A shift moves AC and PC together, so the AC-PC length and
+// direction, which it leaves alone, carry the tight limits; the positions carry limits that allow for it.
+TEST(RefinedEstimation, OnAHeadTheModelNeverSawBeatsTheLevelledLandmarks)
+{
+    const std::vector<std::pair<std::string, std::string>> copies = {
+        {"refine-colin27-lpi",
+         "--source Colin27 --seed 31 --rotate 8 -6 12 --shift 6 -4 5 --code LPI "
+         "--noise 0.02 --bias 0.15"},
+        {"refine-colin27-pil",
+         "--source Colin27 --seed 32 --rotate -14 5 -7 --shift -5 3 6 --code PIL "
+         "--voxel 1.2 1.2 1.5 --noise 0.03 --bias 0.1"},
+        {"refine-colin27-asl",
+         "--source Colin27 --seed 33 --rotate 18 -8 5 --shift 3 -6 -4 --code ASL "
+         "--voxel 1 1 1 --noise 0.02 --bias 0.1"},
+    };
+    const LandmarkModel model = readLandmarkModel(leftOutModel);
+    LandmarkErrors levelledSum{}, refinedSum{};
+    for (const auto& [name, options] : copies) {
+        SCOPED_TRACE(name);
+        const std::string stem = sampleMovedHead(name, options);
+        const std::string code = options.substr(options.find("--code ") + 7, 3);
+        const InputVolume volume = readInputVolume(stem + ".hdr", code);
+        const LandmarkErrors levelled =
+            errorsAgainstTruth(estimateAcpc(volume, model, defaultSearchRadii), stem, volume.grid);
+        const LandmarkErrors refined = errorsAgainstTruth(
+            estimateAcpc(volume, model, defaultSearchRadii, EstimationOptions{true}), stem, volume.grid);
+        std::printf("%s levelled: AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg\n", name.c_str(), levelled.ac,
+                    levelled.pc, levelled.length, levelled.direction);
+        std::printf("%s refined:  AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg\n", name.c_str(), refined.ac,
+                    refined.pc, refined.length, refined.direction);
+        EXPECT_LT(refined.ac, positionLimitMm);
+        EXPECT_LT(refined.pc, positionLimitMm);
+        EXPECT_LT(refined.length, lengthLimitMm);
+        EXPECT_LT(refined.direction, directionLimitDegrees);
+        levelledSum = {levelledSum.ac + levelled.ac, levelledSum.pc + levelled.pc, levelledSum.length + levelled.length,
+                       levelledSum.direction + levelled.direction};
+        refinedSum = {refinedSum.ac + refined.ac, refinedSum.pc + refined.pc, refinedSum.length + refined.length,
+                      refinedSum.direction + refined.direction};
+    }
+    EXPECT_LT(refinedSum.direction, levelledSum.direction);
+    EXPECT_LT(refinedSum.length, levelledSum.length);
 }
