@@ -28,6 +28,8 @@ enum Option {
     optionFlirt,
     optionAll,
     optionFix,
+    optionRefine,
+    optionLevelled,
     optionOrigin,
     optionGrid,
     optionInterpolation,
@@ -57,6 +59,8 @@ constexpr OptionWord optionWords[] = {
     {"-oflirt", false, optionFlirt},
     {"-all", false, optionAll},
     {"-fix", true, optionFix},
+    {"-refine", false, optionRefine},
+    {"-levelled", false, optionLevelled},
     {"-acpcorigin", true, optionOrigin},
     {"-acpcgrid", true, optionGrid},
     {"-interp", true, optionInterpolation},
@@ -129,6 +133,12 @@ void takeOption(int code, const std::string& argument, VolumeSettings& settings)
     case optionFix:
         settings.fixFile = argument;
         break;
+    case optionRefine:
+        settings.refine = true;
+        break;
+    case optionLevelled:
+        settings.refine = false;
+        break;
     case optionHelp:
         throw Failure(volumeUsageText(), exitSuccess);
     case optionOrigin:
@@ -165,6 +175,9 @@ const std::string& volumeUsageText()
         "-oflirt: <prefix>_flirt.mat, volume -> resampled AC-PC image as an FSL FLIRT matrix\n"
         "-all: every output above\n"
         "-fix <file>: AC and PC (and RP) from corrected 3D Slicer markups (.mrk.json or .fcsv), not detected\n"
+        "-refine: AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine (default)\n"
+        "-levelled: AC and PC on whole voxels and the plane levelled through them, as the pair tool without\n"
+        "    -refine\n"
         "-acpcorigin ac|mid, -acpcgrid NxMM, -interp linear|nearest: as for the pair tool\n"
         "\n";
     return text;

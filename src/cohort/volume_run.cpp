@@ -79,7 +79,7 @@ int runVolume(VolumeSettings& settings)
     validateSearchRadii(settings.radii);
     const InputVolume volume = readInputVolume(settings.volume, settings.orientationCode);
     std::fputs(volume.warnings.c_str(), stdout);
-    VolumeEstimate estimate = estimateAcpc(volume, model, settings.radii);
+    VolumeEstimate estimate = estimateAcpc(volume, model, settings.radii, EstimationOptions{settings.refine});
     if (given) {
         correctLandmarks(estimate, *given, volume);
     }

@@ -23,6 +23,9 @@ struct VolumeSettings {
     // -fix: corrected AC and PC (3D Slicer .mrk.json or .fcsv) used instead of the detected ones; empty
     // when not given.
     std::string fixFile;
+    // The AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine: the default
+    // here, since the per-volume command has no earlier results to keep; -levelled turns it off.
+    bool refine = true;
     int verbose = 0;  // -v: progress lines on standard output
     // Origin, grid and interpolation of the aligned images (the file names in it stay empty).
     NiftiOutputSettings images;

@@ -1,7 +1,8 @@
 """The pair tool against two per-volume results composed: the 19-line file must be the same bytes.
 
 Pairs cover several orientation codes (RAS, LPI, PIL, ASR), voxel sizes (1, 1.2, 0.9 x 1.1 x 1.4 mm), both heads,
-ANALYZE pairs and NIfTI files. Reads TESSALOID_SOURCE_DIR and TESSALOID_BINARY_DIR; the heads come from
+ANALYZE pairs and NIfTI files, and both kinds of landmarks: levelled (the pair tool's default, the per-volume
+command's -levelled) and refined (-refine, the per-volume command's default). Reads TESSALOID_SOURCE_DIR and TESSALOID_BINARY_DIR; the heads come from
 scripts/sample_heads.py, cached under TESSALOID_BINARY_DIR/sample-data.
 """
 import os
@@ -54,28 +55,33 @@ class CompositionIdentity(unittest.TestCase):
         cls.folder = tempfile.mkdtemp(prefix="tessaloid-compose-")
         cls.results = {}
 
-    def result_of(self, volume, code):
-        """Each volume is estimated once, however many pairs it is in."""
-        if volume not in self.results:
+    def result_of(self, volume, code, refine):
+        """Each volume is estimated once per kind of landmarks, however many pairs it is in. The per-volume
+        command refines by default; -levelled gives the pair tool's landmarks without -refine."""
+        if (volume, refine) not in self.results:
             prefix = os.path.join(self.folder, f"volume{len(self.results)}")
             command = [os.path.join(BINARY, "tessaloid-acpc"), volume, "-m", MODEL, "-o", prefix]
-            run(command + (["-orient", code] if code else []), self.folder)
-            self.results[volume] = prefix + "_acpc.txt"
-        return self.results[volume]
+            command += ([] if refine else ["-levelled"]) + (["-orient", code] if code else [])
+            run(command, self.folder)
+            self.results[(volume, refine)] = prefix + "_acpc.txt"
+        return self.results[(volume, refine)]
 
     def check_pair(self, target, target_code, subject, subject_code):
-        pair_output = os.path.join(self.folder, "pair.txt")
-        command = [os.path.join(BINARY, "tessaloid"), "-m", MODEL, "-trg", target, "-sub", subject, "-o", pair_output]
-        if target_code:
-            command += ["-trgorient", target_code, "-suborient", subject_code]
-        run(command, self.folder)
-        composed_output = os.path.join(self.folder, "composed.txt")
-        run([os.path.join(BINARY, "tessaloid-compose"), "-trg", self.result_of(target, target_code),
-             "-sub", self.result_of(subject, subject_code), "-o", composed_output], self.folder)
-        with open(pair_output, "rb") as pair, open(composed_output, "rb") as composed:
-            pair_bytes = pair.read()
-            self.assertEqual(composed.read(), pair_bytes)
-        self.assertEqual(pair_bytes.count(b"\n"), 19)
+        for refine in (False, True):
+            with self.subTest(refine=refine):
+                pair_output = os.path.join(self.folder, "pair.txt")
+                command = [os.path.join(BINARY, "tessaloid"), "-m", MODEL, "-trg", target, "-sub", subject, "-o",
+                           pair_output] + (["-refine"] if refine else [])
+                if target_code:
+                    command += ["-trgorient", target_code, "-suborient", subject_code]
+                run(command, self.folder)
+                composed_output = os.path.join(self.folder, "composed.txt")
+                run([os.path.join(BINARY, "tessaloid-compose"), "-trg", self.result_of(target, target_code, refine),
+                     "-sub", self.result_of(subject, subject_code, refine), "-o", composed_output], self.folder)
+                with open(pair_output, "rb") as pair, open(composed_output, "rb") as composed:
+                    pair_bytes = pair.read()
+                    self.assertEqual(composed.read(), pair_bytes)
+                self.assertEqual(pair_bytes.count(b"\n"), 19)
 
     def test_analyze_pairs_of_several_codes_and_voxel_sizes(self):
         for target, subject in [("colin", "colin-lpi-noisy"), ("icbm-tilted", "colin-pil-cut"),

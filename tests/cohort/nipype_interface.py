@@ -64,7 +64,8 @@ class NipypeInterface(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(folder, "acpc_pair", "target", "volume_landmarks.json")))
 
         pair = os.path.join(folder, "pair.txt")
-        subprocess.run([os.path.join(BINARY, "tessaloid"), "-m", MODEL, "-trg", target, "-trgorient", "RAS",
+        # The per-volume command refines its landmarks by default, as the pair tool does with -refine.
+        subprocess.run([os.path.join(BINARY, "tessaloid"), "-refine", "-m", MODEL, "-trg", target, "-trgorient", "RAS",
                         "-sub", subject, "-suborient", "LPI", "-o", pair], check=True, stdout=subprocess.DEVNULL)
         with open(pair, "rb") as expected, open(nodes["compose"].result.outputs.transformation, "rb") as composed:
             self.assertEqual(composed.read(), expected.read())

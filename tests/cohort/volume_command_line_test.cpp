@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "common/failure.h"
@@ -36,6 +37,18 @@ TEST(VolumeCommandLine, AllAsksForEveryOutput)
     const VolumeSettings settings = read({"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p", "-all"});
     EXPECT_TRUE(settings.landmarks && settings.markups && settings.qcPicture && settings.acpcHeaderImage &&
                 settings.acpcResampledImage && settings.itkTransform && settings.flirtMatrix);
+}
+
+TEST(VolumeCommandLine, RefinedLandmarksUnlessLevelledAreAskedFor)
+{
+    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
+        {{}, true}, {{"-refine"}, true}, {{"-levelled"}, false}, {{"-levelled", "-refine"}, true},
+        {{"-refine", "-levelled"}, false}};
+    for (const auto& [flags, refine] : cases) {
+        std::vector<const char*> words = {"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p"};
+        words.insert(words.end(), flags.begin(), flags.end());
+        EXPECT_EQ(read(words).refine, refine) << flags.size() << " flags";
+    }
 }
 
 TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)
