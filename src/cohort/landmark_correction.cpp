@@ -51,6 +51,9 @@ void correctLandmarks(VolumeEstimate& estimate, const GivenLandmarks& given, con
                       exitFailure);
     }
 
+    // A person placed these landmarks: that is the review the detection's confidence asked for.
+    estimate.confidence = Confidence{};
+
     const dim& hr = estimate.hrGrid;
     const std::vector<unsigned char> noRegion(static_cast<std::size_t>(hr.nx) * hr.ny * hr.nz, 0);
     estimate.views =

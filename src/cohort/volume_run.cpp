@@ -40,7 +40,8 @@ void writeReports(const VolumeSettings& settings, const LandmarkModel& model, co
     }
     const std::vector<ReportedVolume> volumes = {reportedVolume(volume, estimate)};
     if (settings.qcPicture) {
-        const std::vector<QcRow> rows = {{"VOLUME", volume.name, &estimate.views, acpcDistanceMm(estimate)}};
+        const std::vector<QcRow> rows = {{"VOLUME", volume.name, &estimate.views, acpcDistanceMm(estimate),
+                                          estimate.confidence.value, estimate.confidence.needsReview}};
         writePngFile(outputName(settings, qcSuffix), qcPicture(rows));
     }
     if (settings.landmarks) {
@@ -82,6 +83,9 @@ int runVolume(VolumeSettings& settings)
     VolumeEstimate estimate = estimateAcpc(volume, model, settings.radii, EstimationOptions{settings.refine});
     if (given) {
         correctLandmarks(estimate, *given, volume);
+    }
+    if (settings.verbose) {
+        std::fputs(confidenceLine(volume.name, estimate.confidence).c_str(), stderr);
     }
 
     writeReports(settings, model, volume, estimate);

@@ -35,6 +35,7 @@ json midSagittalPlaneJson(const ReportedVolume& volume)
         const Affine4 worldToCentred = composeAffine(voxelToCentred, inverseAffine(*volume.voxelToWorldRas));
         frames["worldRasMm"] = planeJson(planeInFrame(centred, worldToCentred));
     }
+    frames["reflectionCorrelation"] = estimate.planeCorrelation;
     return frames;
 }
 
@@ -76,6 +77,10 @@ json volumeJson(const ReportedVolume& volume)
          {{"chosenCandidate", estimate.chosen + 1},
           {"chosen", candidateJson(chosen)},
           {"other", candidateJson(other)}}},
+        {"confidence",
+         {{"value", estimate.confidence.value},
+          {"needsReview", estimate.confidence.needsReview},
+          {"reasons", estimate.confidence.reasons}}},
         {"acpcTransformation", rowsJson(estimate.acpc)},
         {"stageSeconds",
          {{"reading", seconds.reading},
@@ -113,16 +118,6 @@ json modelJson(const ReportedModel& model)
 }
 
 }  // namespace
-
-double acpcDistanceMm(const VolumeEstimate& estimate)
-{
-    double squares = 0.0;
-    for (std::size_t axis = 0; axis < 3; axis++) {
-        const double difference = static_cast<double>(estimate.pc[axis]) - static_cast<double>(estimate.ac[axis]);
-        squares += difference * difference;
-    }
-    return std::sqrt(squares);
-}
 
 nlohmann::json landmarkReport(const ReportedModel& model, const std::array<double, 3>& radii,
                               const std::vector<ReportedVolume>& volumes)

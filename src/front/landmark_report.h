@@ -28,9 +28,6 @@ struct ReportedModel {
     model_file_tail tail;
 };
 
-// AC-PC distance in mm, from the levelled AC and PC (which share z = 0 up to rounding).
-double acpcDistanceMm(const VolumeEstimate& estimate);
-
 // The landmark report of a run (its layout is docs/landmarks.schema.json): for each volume the AC,
 // PC and RP in voxel indices, centred mm, AC-PC mm and (when known) world RAS mm, the mid-sagittal
 // plane in the same frames, the AC-PC distance, both candidates' scores, the orientation code, the

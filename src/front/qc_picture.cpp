@@ -79,11 +79,13 @@ void drawScaleBar(RgbPicture& picture, std::array<int, 2> corner, const dim& gri
     drawText(picture, left, bottom - 3 - glyphHeight, std::to_string(millimetres) + " MM", 1, qcScaleBarColour);
 }
 
-// The row's line of text: its role, its name (kept to its end when it does not fit) and the AC-PC distance.
+// The row's line of text: its role, its name (kept to its end when it does not fit), the AC-PC distance
+// and the confidence ("CONF"), with REVIEW after it when the result needs review.
 void drawRowText(RgbPicture& picture, int top, const QcRow& row, int scale)
 {
     char distance[64];
-    std::snprintf(distance, sizeof distance, "   AC-PC %.1f MM", row.acpcDistanceMm);
+    std::snprintf(distance, sizeof distance, "  AC-PC %.1f MM  CONF %.2f%s", row.acpcDistanceMm, row.confidence,
+                  row.needsReview ? " REVIEW" : "");
     const int room = picture.width - 2 * margin;
     const std::string role = row.role + " ";
     std::string shown = row.name;

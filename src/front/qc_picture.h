@@ -19,6 +19,8 @@ struct QcRow {
     std::string name;  // the volume's file name; kept to its end when too long for the row
     const DiagnosticViews* views;
     double acpcDistanceMm;
+    double confidence = 1.0;  // the estimation's (landmarks/confidence.h)
+    bool needsReview = false;
 };
 
 inline constexpr Rgb qcAcColour = {255, 64, 64};

@@ -23,6 +23,9 @@ void reportVolumeRun(const VolumeRun& volumeRun, const RunSettings& settings)
     if (settings.diagnosticImages) {
         saveACPCimages(volumeRun.volume.name, volumeRun.estimate.views, settings.verbose);
     }
+    if (settings.verbose) {
+        std::fputs(confidenceLine(volumeRun.volume.name, volumeRun.estimate.confidence).c_str(), stderr);
+    }
 }
 
 }  // namespace

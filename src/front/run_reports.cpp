@@ -32,7 +32,9 @@ void writeQcPicture(const std::string& path, const std::vector<ReportedVolume>& 
     for (const ReportedVolume& volume : volumes) {
         std::string role = volume.role;
         std::transform(role.begin(), role.end(), role.begin(), [](unsigned char c) { return std::toupper(c); });
-        rows.push_back({role, volume.name, &volume.estimate.views, acpcDistanceMm(volume.estimate)});
+        const Confidence& confidence = volume.estimate.confidence;
+        rows.push_back({role, volume.name, &volume.estimate.views, acpcDistanceMm(volume.estimate), confidence.value,
+                        confidence.needsReview});
     }
     writePngFile(path, qcPicture(rows));
 }

@@ -1,12 +1,14 @@
 #include "landmarks/acpc_estimation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 #include <vector>
 
 #include "common/failure.h"
 #include "landmarks/detectors.h"
-#include "landmarks/model_file.h"
 #include "landmarks/head_mask.h"
+#include "landmarks/model_file.h"
 #include "landmarks/search_regions.h"
 #include "landmarks/subvoxel_peak.h"
 #include "msp/mid_sagittal_plane.h"
@@ -44,7 +46,35 @@ void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int 
     }
 }
 
+double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b)
+{
+    double squares = 0.0;
+    for (std::size_t axis = 0; axis < 3; axis++) {
+        const double difference = static_cast<double>(b[axis]) - static_cast<double>(a[axis]);
+        squares += difference * difference;
+    }
+    return std::sqrt(squares);
+}
+
+// What the run measured that tells how far its result can be trusted.
+Confidence judgeEstimate(const VolumeEstimate& estimate, const PlausibleRanges& ranges)
+{
+    const LandmarkCandidate& chosen = estimate.candidates[static_cast<std::size_t>(estimate.chosen)];
+    const LandmarkCandidate& other = estimate.candidates[static_cast<std::size_t>(1 - estimate.chosen)];
+    MeasuredResult measured;
+    measured.acpcDistanceMm = acpcDistanceMm(estimate);
+    measured.acScore = chosen.acScore;
+    measured.pcScore = chosen.pcScore;
+    measured.planeCorrelation = estimate.planeCorrelation;
+    measured.candidatesApartMm = std::max(distanceMm(chosen.ac, other.ac), distanceMm(chosen.pc, other.pc));
+    measured.chosenScoreSum = static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore);
+    measured.otherScoreSum = static_cast<double>(other.acScore) + static_cast<double>(other.pcScore);
+    return judgeResult(measured, ranges);
+}
+
 }  // namespace
+
+double acpcDistanceMm(const VolumeEstimate& estimate) { return distanceMm(estimate.ac, estimate.pc); }
 
 void validateSearchRadii(SearchRadii& radii)
 {
@@ -86,7 +116,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     estimate.geometry = input.grid;
     const dim& geometry = estimate.geometry;
 
-    computeTmsp(input.orientationCode, volume.data(), geometry, estimate.tmspFound.data());
+    estimate.planeCorrelation = computeTmsp(input.orientationCode, volume.data(), geometry, estimate.tmspFound.data());
     requireFinite(estimate.tmspFound, volumeName);
     estimate.seconds.planeSearch = clock.lap();
 
@@ -153,6 +183,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
 
     ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());
     requireFinite(estimate.acpc, volumeName);
+    estimate.confidence = judgeEstimate(estimate, model.ranges);
     estimate.seconds.detection += clock.lap();
     return estimate;
 }

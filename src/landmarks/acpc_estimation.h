@@ -6,6 +6,7 @@
 #include "common/dim.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_transform.h"
+#include "landmarks/confidence.h"
 #include "landmarks/diagnostic_views.h"
 #include "landmarks/model_file.h"
 #include "landmarks/stage_seconds.h"
@@ -38,17 +39,19 @@ struct EstimationOptions {
 
 // What one volume's estimation found. Every matrix is row-major and maps column vectors (x, y, z, 1).
 struct VolumeEstimate {
-    std::string orientationCode;  // the volume's, as the estimation used it
-    dim geometry;                 // the volume's grid as read (sizes, voxel sizes in mm)
-    dim hrGrid;                   // the model's HR search grid
-    Matrix4 tmspFound{};          // volume centred mm -> PIL mm with the mid-sagittal plane at z = 0
-    Matrix4 tmspLevelled{};       // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
-    Matrix4 acpc{};               // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
+    std::string orientationCode;    // the volume's, as the estimation used it
+    dim geometry;                   // the volume's grid as read (sizes, voxel sizes in mm)
+    dim hrGrid;                     // the model's HR search grid
+    Matrix4 tmspFound{};            // volume centred mm -> PIL mm with the mid-sagittal plane at z = 0
+    float planeCorrelation = 0.0f;  // reflection correlation of the volume about that plane
+    Matrix4 tmspLevelled{};         // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
+    Matrix4 acpc{};                 // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};
     int chosen = 0;      // index into candidates
     LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};
+    Confidence confidence;  // how far the result can be trusted (landmarks/confidence.h)
     StageSeconds seconds;   // time spent in each stage of this volume's estimation
     DiagnosticViews views;  // the diagnostic slices and their marks, for the "-D" images and the QC picture
 };
@@ -70,6 +73,9 @@ int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates);
 // finite, candidates that all score 0, and an AC and PC that leave the AC-PC line without direction.
 VolumeEstimate estimateAcpc(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii,
                             const EstimationOptions& options = {});
+
+// AC-PC distance in mm, from the levelled AC and PC (which share z = 0 up to rounding).
+double acpcDistanceMm(const VolumeEstimate& estimate);
 
 // The volume's AC-PC transformation (volume centred mm -> AC-PC mm) alone.
 Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);

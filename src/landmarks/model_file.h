@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/dim.h"
+#include "landmarks/plausible_ranges.h"
 #include "landmarks/template_shape.h"
 
 // The landmark model file: little-endian 4-byte fields, a 60-byte header, the pattern data
@@ -61,9 +62,11 @@ struct LandmarkModel {
     TemplateOffsets rpOffsets;
     TemplateOffsets acOffsets;
     TemplateOffsets pcOffsets;
+    PlausibleRanges ranges;  // from the model's sidecar, or the defaults
 };
 
-// Reads the model file once and validates it before using any value: header, length and tail. A
+// Reads the model file once and validates it before using any value: header, length and tail; and its
+// ranges (readPlausibleRanges). A
 // file that cannot be opened throws Failure("\nI cannot open the model file: <path>.\n\n", 1); an
 // invalid model throws Failure naming the file and the field, exit 1.
 LandmarkModel readLandmarkModel(const std::string& path);

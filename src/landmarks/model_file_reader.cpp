@@ -126,6 +126,7 @@ LandmarkModel readLandmarkModel(const std::string& path)
     model.rpOffsets = defineTemplate(model.header.RPradius, model.header.RPheight);
     model.acOffsets = defineTemplate(model.header.ACradius, model.header.ACheight);
     model.pcOffsets = defineTemplate(model.header.PCradius, model.header.PCheight);
+    model.ranges = readPlausibleRanges(path);
     return model;
 }
 

@@ -44,7 +44,7 @@ float msp(const short* volume, int nx, int ny, int nz, float dx, float dy, float
     return optimizeNormalVector(fineCopy.data(), fine, a, b, c);
 }
 
-void computeTmsp(const std::string& orientationCode, const short* volume, const dim& geometry, float* Tmsp)
+float computeTmsp(const std::string& orientationCode, const short* volume, const dim& geometry, float* Tmsp)
 {
     Matrix4 P{};
     PILtransform(orientationCode, P.data());
@@ -53,7 +53,8 @@ void computeTmsp(const std::string& orientationCode, const short* volume, const 
         reorientVolume(volume, geometry.nx, geometry.ny, geometry.nz, geometry.dx, geometry.dy, geometry.dz, P.data(),
                        pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz);
     float a, b, c;
-    msp(reordered.data(), pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz, a, b, c);
+    const float correlation = msp(reordered.data(), pil.nx, pil.ny, pil.nz, pil.dx, pil.dy, pil.dz, a, b, c);
     const Matrix4 transform = planeTransform(a, b, c, P.data());
     std::copy(transform.begin(), transform.end(), Tmsp);
+    return correlation;
 }

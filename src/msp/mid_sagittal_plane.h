@@ -7,8 +7,9 @@
 
 // Tmsp (16 floats): the rigid transformation from the volume's centred millimetres into PIL space
 // with the mid-sagittal plane as z = 0 and the plane's point nearest the grid centre at the origin.
-// Throws Failure (exit 1) when the volume holds no head to find a plane in.
-void computeTmsp(const std::string& orientationCode, const short* volume, const dim& geometry, float* Tmsp);
+// Returns the reflection cross-correlation of the volume about that plane (how symmetric the head is
+// about it). Throws Failure (exit 1) when the volume holds no head to find a plane in.
+float computeTmsp(const std::string& orientationCode, const short* volume, const dim& geometry, float* Tmsp);
 
 // Plane vector (a, b, c) of the mid-sagittal plane a*x + b*y + c*z = 1, in centred millimetres of a
 // PIL-oriented volume; returns the reflection cross-correlation at that plane.

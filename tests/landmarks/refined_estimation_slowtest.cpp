@@ -167,3 +167,23 @@ TEST(RefinedEstimation, OnAHeadTheModelNeverSawBeatsTheLevelledLandmarks)
     EXPECT_LT(refinedSum.direction, levelledSum.direction);
     EXPECT_LT(refinedSum.length, levelledSum.length);
 }
+
+// The model that never saw Colin27 gets Colin27 with its lowest 30 mm cut away grossly wrong (AC-PC 10.7 mm, the AC
+// on another structure); the run must say so, and must not say it of the same head whole and merely moved.
+TEST(Confidence, FlagsTheGrossErrorOfAHeadTheModelNeverSawAndNotTheCorrectResult)
+{
+    const LandmarkModel model = readLandmarkModel(leftOutModel);
+    ASSERT_TRUE(model.ranges.acScore.has_value()) << "the model's ranges were not read";
+    const std::string cut = sampleHead("colin-pil-cut");
+    const VolumeEstimate wrong = estimateAcpc(readInputVolume(cut + ".hdr", "PIL"), model, defaultSearchRadii);
+    EXPECT_TRUE(wrong.confidence.needsReview);
+    EXPECT_EQ(wrong.confidence.value, 0.0);
+    ASSERT_FALSE(wrong.confidence.reasons.empty());
+    EXPECT_EQ(wrong.confidence.reasons[0], "AC-PC distance 10.7 mm is outside 22.6\u201332 mm");
+
+    const std::string moved = sampleHead("colin-tilted");
+    const VolumeEstimate right = estimateAcpc(readInputVolume(moved + ".hdr", "RAS"), model, defaultSearchRadii);
+    EXPECT_FALSE(right.confidence.needsReview);
+    EXPECT_GT(right.confidence.value, 0.6);
+    EXPECT_TRUE(right.confidence.reasons.empty());
+}

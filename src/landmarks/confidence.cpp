@@ -1,0 +1,83 @@
+#include "landmarks/confidence.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+// Candidates that agree within this distance make the choice between them of no consequence.
+constexpr double candidatesAgreeMm = 3.0;
+// The chosen candidate's lead over the other, as a share of its score sum: typical, and the review edge.
+constexpr ReviewLevels candidateLead = {0.02, 0.10};
+
+// 1 at or above `typical`, 0.5 at `reviewBelow`, 0 as far again below; linear between.
+double support(double value, const ReviewLevels& levels)
+{
+    const double step = levels.typical - levels.reviewBelow;
+    return std::clamp(1.0 - 0.5 * (levels.typical - value) / step, 0.0, 1.0);
+}
+
+std::string formatted(const char* format, double first, double second = 0.0, double third = 0.0)
+{
+    char text[200];
+    std::snprintf(text, sizeof text, format, first, second, third);
+    return text;
+}
+
+}  // namespace
+
+Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges)
+{
+    Confidence confidence;
+    const auto weigh = [&](double measureSupport, const std::string& reason) {
+        confidence.value = std::min(confidence.value, measureSupport);
+        if (measureSupport < 0.5) {
+            confidence.reasons.push_back(reason);
+        }
+    };
+
+    const double outside =
+        std::max({ranges.acpcLowMm - result.acpcDistanceMm, result.acpcDistanceMm - ranges.acpcHighMm, 0.0});
+    const double distanceSupport = ranges.acpcMarginMm > 0.0
+                                       ? std::clamp(1.0 - 0.5 * outside / ranges.acpcMarginMm, 0.0, 1.0)
+                                       : (outside > 0.0 ? 0.0 : 1.0);
+    weigh(distanceSupport, formatted("AC-PC distance %.1f mm is outside %g\u2013%g mm", result.acpcDistanceMm,
+                                     ranges.acpcLowMm, ranges.acpcHighMm));
+    if (ranges.acScore) {
+        weigh(support(result.acScore, *ranges.acScore),
+              formatted("AC score %.0f is below what correct results reach (%.0f or more)", result.acScore,
+                        ranges.acScore->reviewBelow));
+    }
+    if (ranges.pcScore) {
+        weigh(support(result.pcScore, *ranges.pcScore),
+              formatted("PC score %.0f is below what correct results reach (%.0f or more)", result.pcScore,
+                        ranges.pcScore->reviewBelow));
+    }
+    weigh(support(result.planeCorrelation, ranges.planeCorrelation),
+          formatted("the head is unusually asymmetric about the mid-sagittal plane found (correlation %.2f, "
+                    "correct results %.2f or more)",
+                    result.planeCorrelation, ranges.planeCorrelation.reviewBelow));
+    if (result.candidatesApartMm > candidatesAgreeMm && result.chosenScoreSum > 0.0) {
+        const double lead = (result.chosenScoreSum - result.otherScoreSum) / result.chosenScoreSum;
+        weigh(support(lead, candidateLead),
+              formatted("the two reference point candidates place the AC and PC %.0f mm apart and score "
+                        "nearly alike (lead %.1f %%)",
+                        result.candidatesApartMm, 100.0 * lead));
+    }
+    confidence.needsReview = confidence.value < 0.5;
+    return confidence;
+}
+
+std::string confidenceLine(const std::string& volumeName, const Confidence& confidence)
+{
+    std::string line = formatted("%.2f", confidence.value);
+    line = "Confidence of " + volumeName + ": " + line;
+    if (confidence.needsReview) {
+        line += ", needs review:";
+        for (std::size_t index = 0; index < confidence.reasons.size(); index++) {
+            line += (index ? "; " : " ") + confidence.reasons[index];
+        }
+    }
+    return line + "\n";
+}

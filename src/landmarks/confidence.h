@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "landmarks/plausible_ranges.h"
+
+// How far a result can be trusted, from what its run measured. Each measure gets a support: 1 where
+// correct results usually are, 0.5 at the edge of what correct results reached, falling to 0 as far
+// again beyond; `value` is the smallest support, and a result whose value lies below 0.5 needs review,
+// each measure below 0.5 giving its reason in words.
+//   - AC-PC distance: support 1 within the model's range, 0.5 at the margin outside it;
+//   - AC and PC detection scores (for a model with its ranges): 1 at the typical score of correct
+//     results, 0.5 at the lowest;
+//   - reflection correlation about the mid-sagittal plane: likewise;
+//   - the two RP candidates: when they put the AC or PC more than 3 mm apart, the chosen one must lead
+//     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %).
+struct Confidence {
+    double value = 1.0;
+    bool needsReview = false;
+    std::vector<std::string> reasons;
+};
+
+// What judgeResult reads of a run.
+struct MeasuredResult {
+    double acpcDistanceMm = 0.0;
+    double acScore = 0.0;
+    double pcScore = 0.0;
+    double planeCorrelation = 0.0;
+    // The two RP candidates: how far apart they put the AC and PC (the larger, mm), and the chosen
+    // candidate's score sum against the other's.
+    double candidatesApartMm = 0.0;
+    double chosenScoreSum = 0.0;
+    double otherScoreSum = 0.0;
+};
+
+Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);
+
+// The line verbose runs print on standard error: "Confidence of VOLUME: 0.93" and, for a result that
+// needs review, ", needs review: REASON; REASON".
+std::string confidenceLine(const std::string& volumeName, const Confidence& confidence);

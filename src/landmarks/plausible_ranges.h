@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+// What is usual for a model's results, by which each result is judged (landmarks/confidence.h). A
+// measure has two levels: at `typical` and beyond it a result is as good as correct results are; at
+// `reviewBelow` it is as poor as the poorest correct results the model's measurement met, and below that
+// it needs a person's look.
+struct ReviewLevels {
+    double reviewBelow = 0.0;
+    double typical = 0.0;
+};
+
+struct PlausibleRanges {
+    // AC-PC distances of adult heads; outside by more than the margin, a result needs review.
+    double acpcLowMm = 23.0;
+    double acpcHighMm = 32.0;
+    double acpcMarginMm = 2.0;
+    // The AC and PC detection scores are in the units of the model's templates, so only a model's own
+    // ranges can judge them: without them they are not judged.
+    std::optional<ReviewLevels> acScore;
+    std::optional<ReviewLevels> pcScore;
+    // The reflection correlation about the mid-sagittal plane depends on the volume, not the model.
+    ReviewLevels planeCorrelation = {0.55, 0.75};
+};
+
+// The ranges of the model at modelPath: its sidecar, the file of the same name with ".ranges" added,
+// when there is one, else the defaults above. The sidecar is text, a '#' line a comment, and one line
+// a measure: "acpcDistanceMm LOW HIGH MARGIN", "acScore REVIEW_BELOW TYPICAL", "pcScore ...",
+// "planeCorrelation ...". A sidecar that cannot be read or parsed throws Failure naming it (exit 1).
+PlausibleRanges readPlausibleRanges(const std::string& modelPath);
+
+// The same from text in memory; `path` names it in messages.
+PlausibleRanges parsePlausibleRanges(const std::string& text, const std::string& path);

@@ -1,0 +1,170 @@
+#include "landmarks/confidence.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/failure.h"
+#include "model_fixture.h"
+
+namespace {
+
+// A model's ranges as the sidecar of the default model states them, in round numbers.
+PlausibleRanges modelRanges()
+{
+    PlausibleRanges ranges;
+    ranges.acScore = ReviewLevels{2000.0, 6000.0};
+    ranges.pcScore = ReviewLevels{7000.0, 9000.0};
+    ranges.planeCorrelation = ReviewLevels{0.95, 0.98};
+    return ranges;
+}
+
+// A result as correct ones are: every measure at its typical level, both candidates in one place.
+MeasuredResult typicalResult()
+{
+    MeasuredResult result;
+    result.acpcDistanceMm = 27.0;
+    result.acScore = 6500.0;
+    result.pcScore = 9100.0;
+    result.planeCorrelation = 0.98;
+    result.candidatesApartMm = 0.0;
+    result.chosenScoreSum = 15600.0;
+    result.otherScoreSum = 15600.0;
+    return result;
+}
+
+}  // namespace
+
+TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
+{
+    struct Case {
+        const char* what;
+        void (*change)(MeasuredResult&);
+        double value;
+        std::vector<std::string> reasons;
+    };
+    const std::vector<Case> cases = {
+        {"typical", [](MeasuredResult&) {}, 1.0, {}},
+        {"distance at the range's edge", [](MeasuredResult& r) { r.acpcDistanceMm = 32.0; }, 1.0, {}},
+        {"distance half the margin out", [](MeasuredResult& r) { r.acpcDistanceMm = 33.0; }, 0.75, {}},
+        {"distance a margin out", [](MeasuredResult& r) { r.acpcDistanceMm = 21.0; }, 0.5, {}},
+        {"distance far out",
+         [](MeasuredResult& r) { r.acpcDistanceMm = 13.2; },
+         0.0,
+         {"AC-PC distance 13.2 mm is outside 23\u201332 mm"}},
+        {"AC score halfway to its edge", [](MeasuredResult& r) { r.acScore = 4000.0; }, 0.75, {}},
+        {"AC score below its edge",
+         [](MeasuredResult& r) { r.acScore = 1000.0; },
+         0.375,
+         {"AC score 1000 is below what correct results reach (2000 or more)"}},
+        {"PC score far below",
+         [](MeasuredResult& r) { r.pcScore = 3000.0; },
+         0.0,
+         {"PC score 3000 is below what correct results reach (7000 or more)"}},
+        {"plane correlation low",
+         [](MeasuredResult& r) { r.planeCorrelation = 0.92; },
+         0.0,
+         {"the head is unusually asymmetric about the mid-sagittal plane found (correlation 0.92, correct results "
+          "0.95 or more)"}},
+        {"candidates apart, clear lead",
+         [](MeasuredResult& r) {
+             r.candidatesApartMm = 12.0;
+             r.otherScoreSum = 12000.0;
+         },
+         1.0,
+         {}},
+        {"candidates apart, nearly alike",
+         [](MeasuredResult& r) {
+             r.candidatesApartMm = 12.0;
+             r.otherScoreSum = 15500.0;
+         },
+         0.415064,
+         {"the two reference point candidates place the AC and PC 12 mm apart and score nearly alike (lead 0.6 %)"}},
+        {"candidates together, alike", [](MeasuredResult& r) { r.candidatesApartMm = 2.5; }, 1.0, {}},
+        {"two faults, two reasons",
+         [](MeasuredResult& r) {
+             r.acpcDistanceMm = 41.0;
+             r.acScore = 500.0;
+         },
+         0.0,
+         {"AC-PC distance 41.0 mm is outside 23\u201332 mm",
+          "AC score 500 is below what correct results reach (2000 or more)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MeasuredResult result = typicalResult();
+        c.change(result);
+        const Confidence confidence = judgeResult(result, modelRanges());
+        EXPECT_NEAR(confidence.value, c.value, 1e-6);
+        EXPECT_EQ(confidence.needsReview, c.value < 0.5);
+        EXPECT_EQ(confidence.reasons, c.reasons);
+    }
+}
+
+TEST(Confidence, WithoutAModelsRangesTheScoresAreNotJudged)
+{
+    MeasuredResult result = typicalResult();
+    result.acScore = 1.0;
+    result.pcScore = 1.0;
+    EXPECT_EQ(judgeResult(result, PlausibleRanges{}).value, 1.0);
+    result.acpcDistanceMm = 50.0;
+    EXPECT_TRUE(judgeResult(result, PlausibleRanges{}).needsReview);
+}
+
+TEST(Confidence, VerboseLineNamesTheVolumeAndEveryReason)
+{
+    EXPECT_EQ(confidenceLine("head.nii", {0.934, false, {}}), "Confidence of head.nii: 0.93\n");
+    EXPECT_EQ(confidenceLine("head.nii", {0.0, true, {"first", "second"}}),
+              "Confidence of head.nii: 0.00, needs review: first; second\n");
+}
+
+TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
+{
+    const PlausibleRanges ranges =
+        parsePlausibleRanges("# ranges\n\nacpcDistanceMm 22.6 32 2.5\n  pcScore 7483 9076\n", "m.mdl.ranges");
+    EXPECT_EQ(ranges.acpcLowMm, 22.6);
+    EXPECT_EQ(ranges.acpcHighMm, 32.0);
+    EXPECT_EQ(ranges.acpcMarginMm, 2.5);
+    EXPECT_FALSE(ranges.acScore.has_value());
+    ASSERT_TRUE(ranges.pcScore.has_value());
+    EXPECT_EQ(ranges.pcScore->reviewBelow, 7483.0);
+    EXPECT_EQ(ranges.pcScore->typical, 9076.0);
+    EXPECT_EQ(ranges.planeCorrelation.reviewBelow, PlausibleRanges{}.planeCorrelation.reviewBelow);
+}
+
+TEST(PlausibleRanges, RefusesWhatItCannotUseNamingTheFileAndLine)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"acScore 10\n", "line 1: expected 2 numbers"},
+        {"# c\nacScore 10 x\n", "line 2: \"x\" is not a number"},
+        {"pcScore 9 8\n", "line 1: the review level must lie below the typical one"},
+        {"acpcDistanceMm 30 20 1\n", "line 1: expected 0 < LOW < HIGH and a margin of 0 or more"},
+        {"rpScore 1 2\n", "line 1: unknown measure \"rpScore\""},
+        {"planeCorrelation nan 1\n", "line 1: \"nan\" is not a number"},
+    };
+    for (const auto& [text, message] : cases) {
+        try {
+            parsePlausibleRanges(text, "m.mdl.ranges");
+            ADD_FAILURE() << "accepted " << text;
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "\nError: the model's ranges m.mdl.ranges, " + message + ".\n\n");
+            EXPECT_EQ(failure.status(), exitFailure);
+        }
+    }
+}
+
+TEST(PlausibleRanges, ReadBesideTheModelWhenThere)
+{
+    const std::string model = temporaryModelPath("ranged.mdl");
+    std::filesystem::remove_all(model + ".ranges");
+    EXPECT_FALSE(readPlausibleRanges(model).acScore.has_value());
+    std::ofstream(model + ".ranges") << "acScore 1 2\n";
+    EXPECT_EQ(readPlausibleRanges(model).acScore->typical, 2.0);
+    std::filesystem::remove(model + ".ranges");
+    std::filesystem::create_directory(model + ".ranges");
+    EXPECT_THROW(readPlausibleRanges(model), Failure);
+    std::filesystem::remove_all(model + ".ranges");
+}
