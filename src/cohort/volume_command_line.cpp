@@ -30,6 +30,7 @@ enum Option {
     optionFix,
     optionRefine,
     optionLevelled,
+    optionStrict,
     optionOrigin,
     optionGrid,
     optionInterpolation,
@@ -61,6 +62,7 @@ constexpr OptionWord optionWords[] = {
     {"-fix", true, optionFix},
     {"-refine", false, optionRefine},
     {"-levelled", false, optionLevelled},
+    {"-strict", false, optionStrict},
     {"-acpcorigin", true, optionOrigin},
     {"-acpcgrid", true, optionGrid},
     {"-interp", true, optionInterpolation},
@@ -139,6 +141,9 @@ void takeOption(int code, const std::string& argument, VolumeSettings& settings)
     case optionLevelled:
         settings.refine = false;
         break;
+    case optionStrict:
+        settings.strict = true;
+        break;
     case optionHelp:
         throw Failure(volumeUsageText(), exitSuccess);
     case optionOrigin:
@@ -178,6 +183,7 @@ const std::string& volumeUsageText()
         "-refine: AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine (default)\n"
         "-levelled: AC and PC on whole voxels and the plane levelled through them, as the pair tool without\n"
         "    -refine\n"
+        "-strict: exit status 3, after writing every output, when the result needs review\n"
         "-acpcorigin ac|mid, -acpcgrid NxMM, -interp linear|nearest: as for the pair tool\n"
         "\n";
     return text;

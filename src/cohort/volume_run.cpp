@@ -96,5 +96,5 @@ int runVolume(VolumeSettings& settings)
     const AcpcResult result{settings.volume, estimate.orientationCode, settings.model, estimate.acpc,
                             acpcDistanceMm(estimate)};
     writeFileInPlace(outputName(settings, resultSuffix), acpcResultText(result), settings.verbose != 0);
-    return exitSuccess;
+    return statusAfterReview(settings.strict, {{volume.name, &estimate.confidence}}, settings.verbose != 0);
 }

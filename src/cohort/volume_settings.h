@@ -26,7 +26,8 @@ struct VolumeSettings {
     // The AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine: the default
     // here, since the per-volume command has no earlier results to keep; -levelled turns it off.
     bool refine = true;
-    int verbose = 0;  // -v: progress lines on standard output
+    bool strict = false;  // -strict: exit status 3 when the result needs review
+    int verbose = 0;      // -v: progress lines on standard output
     // Origin, grid and interpolation of the aligned images (the file names in it stay empty).
     NiftiOutputSettings images;
 };

@@ -17,5 +17,6 @@ private:
 
 // Exit statuses of the tool.
 inline constexpr int exitSuccess = 0;
-inline constexpr int exitFailure = 1;  // a run that could not complete
-inline constexpr int exitUsage = 2;    // a command line the tool cannot accept
+inline constexpr int exitFailure = 1;      // a run that could not complete
+inline constexpr int exitUsage = 2;        // a command line the tool cannot accept
+inline constexpr int exitNeedsReview = 3;  // with -strict: complete, but a result needs review

@@ -12,14 +12,15 @@
 
 namespace commandline {
 
-// The options of the usage text, and the flags beyond it (-refine), which the table of extra options
+// The options of the usage text, and the flags beyond it (-refine, -strict), which the table of extra options
 // cannot hold: every entry there takes one argument.
 const option options[] = {
     {"-v", 0, 'v'},         {"-trg", 1, 't'},       {"-sub", 1, 's'},    {"-m", 1, 'm'},
     {"-mdl", 1, 'm'},  // the spelling the usage text advertises
     {"-trgorient", 1, 'T'}, {"-suborient", 1, 'S'}, {"-o", 1, 'o'},      {"-rrp", 1, '0'},
     {"-rac", 1, '1'},       {"-rpc", 1, '2'},       {"-D", 0, 'D'},      {"-h", 0, 'h'},
-    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {"-refine", 0, 'R'}, {nullptr, 0, 0},
+    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {"-refine", 0, 'R'}, {"-strict", 0, 'X'},
+    {nullptr, 0, 0},
 };
 
 int optind = 0;
@@ -181,6 +182,9 @@ RunSettings readCommandLine(int argc, const char* const argv[])
             break;
         case 'R':
             settings.refine = true;
+            break;
+        case 'X':
+            settings.strict = true;
             break;
         case 'h':
             throw Failure(usageText(), exitSuccess);

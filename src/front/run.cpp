@@ -58,5 +58,8 @@ int run(RunSettings& settings)
     }
     const std::string text = transformationFileText(settings.target, settings.subject, transformations);
     writeTransformationFile(settings.output, text, settings.verbose);
-    return exitSuccess;
+    return statusAfterReview(
+        settings.strict,
+        {{runs[0].volume.name, &runs[0].estimate.confidence}, {runs[1].volume.name, &runs[1].estimate.confidence}},
+        settings.verbose != 0);
 }

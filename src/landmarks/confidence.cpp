@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "common/failure.h"
+
 namespace {
 
 // Candidates that agree within this distance make the choice between them of no consequence.
@@ -67,6 +69,20 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
     }
     confidence.needsReview = confidence.value < 0.5;
     return confidence;
+}
+
+int statusAfterReview(bool strict, const std::vector<JudgedVolume>& volumes, bool linesPrinted)
+{
+    int status = exitSuccess;
+    for (const JudgedVolume& volume : volumes) {
+        if (strict && volume.confidence->needsReview) {
+            if (!linesPrinted) {
+                std::fputs(confidenceLine(volume.name, *volume.confidence).c_str(), stderr);
+            }
+            status = exitNeedsReview;
+        }
+    }
+    return status;
 }
 
 std::string confidenceLine(const std::string& volumeName, const Confidence& confidence)

@@ -41,14 +41,22 @@ TEST(VolumeCommandLine, AllAsksForEveryOutput)
 
 TEST(VolumeCommandLine, RefinedLandmarksUnlessLevelledAreAskedFor)
 {
-    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {
-        {{}, true}, {{"-refine"}, true}, {{"-levelled"}, false}, {{"-levelled", "-refine"}, true},
-        {{"-refine", "-levelled"}, false}};
+    const std::vector<std::pair<std::vector<const char*>, bool>> cases = {{{}, true},
+                                                                          {{"-refine"}, true},
+                                                                          {{"-levelled"}, false},
+                                                                          {{"-levelled", "-refine"}, true},
+                                                                          {{"-refine", "-levelled"}, false}};
     for (const auto& [flags, refine] : cases) {
         std::vector<const char*> words = {"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p"};
         words.insert(words.end(), flags.begin(), flags.end());
         EXPECT_EQ(read(words).refine, refine) << flags.size() << " flags";
     }
+}
+
+TEST(VolumeCommandLine, StrictOnlyWhenAskedFor)
+{
+    EXPECT_FALSE(read({"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p"}).strict);
+    EXPECT_TRUE(read({"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p", "-strict"}).strict);
 }
 
 TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)

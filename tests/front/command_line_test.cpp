@@ -219,19 +219,23 @@ TEST_F(CommandLine, QuietAcceptedCommandLinePrintsNothingAndFillsSettings)
     EXPECT_EQ(outcome.settings.model, "/opt/models/T1acpc.mdl");
     EXPECT_EQ(outcome.settings.radii, (std::array<double, 3>{50.0, 15.0, 15.0}));
     EXPECT_FALSE(outcome.settings.refine);
+    EXPECT_FALSE(outcome.settings.strict);
 }
 
-TEST_F(CommandLine, RefineIsASilentFlagAnywhereOnTheLine)
+TEST_F(CommandLine, RefineAndStrictAreSilentFlagsAnywhereOnTheLine)
 {
-    for (const bool first : {true, false}) {
-        SCOPED_TRACE(first);
-        std::vector<std::string> words = complete();
-        words.insert(first ? words.begin() : words.end(), "-refine");
-        const Outcome outcome = read(words);
-        EXPECT_EQ(outcome.status, -1);
-        EXPECT_EQ(outcome.printed, "");
-        EXPECT_TRUE(outcome.settings.refine);
-        EXPECT_EQ(outcome.settings.output, "out.mrx");
+    for (const char* flag : {"-refine", "-strict"}) {
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(std::string(flag) + (first ? " first" : " last"));
+            std::vector<std::string> words = complete();
+            words.insert(first ? words.begin() : words.end(), flag);
+            const Outcome outcome = read(words);
+            EXPECT_EQ(outcome.status, -1);
+            EXPECT_EQ(outcome.printed, "");
+            EXPECT_EQ(outcome.settings.refine, std::string(flag) == "-refine");
+            EXPECT_EQ(outcome.settings.strict, std::string(flag) == "-strict");
+            EXPECT_EQ(outcome.settings.output, "out.mrx");
+        }
     }
 }
 

@@ -57,7 +57,7 @@ class RunEndToEnd(unittest.TestCase):
         # Links in a folder of our own, so that the diagnostic images (written beside the volume name) never
         # land in the shared sample cache.
         cls.heads = {}
-        for name in ("colin", "colin-tilted"):
+        for name in ("colin", "colin-tilted", "colin-pil-cut"):
             stem = sample_head(name)
             for extension in (".hdr", ".img"):
                 os.symlink(stem + extension, os.path.join(cls.folder, name + extension))
@@ -92,6 +92,21 @@ class RunEndToEnd(unittest.TestCase):
             numpy.testing.assert_allclose(block[:3, :3] @ block[:3, :3].T, numpy.eye(3), atol=1e-5)
             self.assertAlmostEqual(numpy.linalg.det(block[:3, :3]), determinant, places=5)
             numpy.testing.assert_array_equal(block[3], [0, 0, 0, 1])
+
+    def test_strict_run_ends_with_status_3_after_writing_when_a_result_needs_review(self):
+        # The model never saw Colin27 and gets it with its lowest 30 mm cut away grossly wrong (AC-PC 10.7 mm).
+        output = os.path.join(self.folder, "strict.txt")
+        command = [self.tool, "-strict", "-m", self.model, "-trg", self.heads["colin"], "-trgorient", "RAS",
+                   "-sub", self.heads["colin-pil-cut"], "-suborient", "PIL", "-o", output]
+        completed = subprocess.run(command, capture_output=True, text=True)
+        self.assertEqual(completed.returncode, 3, completed.stdout)
+        self.assertEqual(completed.stderr, "Confidence of %s: 0.00, needs review: AC-PC distance 10.7 mm is "
+                         "outside 22.6\u201332 mm\n" % self.heads["colin-pil-cut"])
+        self.assertEqual(len(read_blocks(output)), 3)
+        os.remove(output)
+        completed = subprocess.run([word for word in command if word != "-strict"], capture_output=True, text=True)
+        self.assertEqual((completed.returncode, completed.stderr), (0, ""))
+        self.assertEqual(len(read_blocks(output)), 3)
 
     def test_the_target_against_itself_gives_the_identity(self):
         output, _ = self.result("colin", "colin")

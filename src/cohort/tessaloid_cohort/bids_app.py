@@ -54,6 +54,8 @@ def argument_parser(default_model):
                         help="grid of the resampled image (default 256x1)")
     parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
                         help="origin of the aligned images: the AC (default) or the AC-PC midpoint")
+    parser.add_argument("--strict", action="store_true",
+                        help="exit with status 3 when no scan failed but some need review")
     parser.add_argument("--scan", metavar="PATH",
                         help="only this T1w file (path relative to BIDS_DIR): one job of a workflow engine")
     return parser
@@ -86,6 +88,13 @@ def write_report_if_available(output_dir, source_dir):
     return report_path
 
 
+def exit_status(failed, need_review, strict):
+    """1 when a scan failed; else, with --strict, 3 when a scan needs review; else 0."""
+    if failed:
+        return 1
+    return 3 if strict and need_review else 0
+
+
 def main(argv, tools_dir, source_dir, default_model, version):
     arguments = argument_parser(default_model).parse_args(argv)
     settings = settings_of(arguments, tools_dir, version)
@@ -110,9 +119,10 @@ def main(argv, tools_dir, source_dir, default_model, version):
             print(f"tessaloid-bids: the report could not be written: {error}", file=sys.stderr)
             return 1
         failed = sum(row["status"] != "ok" for row in rows)
+        review = sum(row["needs_review"] == "yes" for row in rows)
         print(f"{len(rows)} scans in {os.path.join(settings.output_dir, 'group_acpc.tsv')}"
-              f"{', report ' + report if report else ''}; {failed} failed")
-        return 1 if failed else 0
+              f"{', report ' + report if report else ''}; {failed} failed, {review} need review")
+        return exit_status(failed, review, arguments.strict)
 
     try:
         records = participant.run_participants(settings, chosen, Progress())
@@ -120,8 +130,12 @@ def main(argv, tools_dir, source_dir, default_model, version):
         print(f"tessaloid-bids: {error}", file=sys.stderr)
         return 2
     failed = [record for record in records if record["status"] != "ok"]
+    review = [record for record in records if record["status"] == "ok" and record.get("needsReview")]
     skipped = len(chosen) - len(records)
-    print(f"{len(records)} scans estimated, {skipped} already complete, {len(failed)} failed")
+    print(f"{len(records)} scans estimated, {skipped} already complete, {len(failed)} failed, "
+          f"{len(review)} need review")
     for record in failed:
         print(f"failed: {record['file']}: {record['message']}")
-    return 1 if failed else 0
+    for record in review:
+        print(f"needs review: {record['file']}: {'; '.join(record['reasons'])}")
+    return exit_status(len(failed), len(review), arguments.strict)

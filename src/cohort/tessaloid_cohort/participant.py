@@ -142,6 +142,7 @@ class ScanJob:
             outputs.append(relative)
         volume = report["volumes"][0]
         return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": volume["stageSeconds"],
+                "needsReview": volume["confidence"]["needsReview"], "reasons": volume["confidence"]["reasons"],
                 "landmarks": derivatives.derivative_path(scan, derivatives.SIDECAR),
                 "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT["_qc.png"])}
 
