@@ -76,6 +76,13 @@ std::string acpcResultText(const AcpcResult& result)
         }
         text += '\n';
     }
+    char confidence[32];
+    std::snprintf(confidence, sizeof confidence, "%.3f", result.confidence);
+    text += "confidence\t" + std::string(confidence) + "\n";
+    text += std::string("needsReview\t") + (result.needsReview ? "yes" : "no") + "\n";
+    if (result.needsReview) {
+        text += "reviewReasons\t" + result.reviewReasons + "\n";
+    }
     return text;
 }
 
@@ -107,6 +114,12 @@ AcpcResult readAcpcResult(const std::string& path)
             result.model = value;
         } else if (key == "acpcDistanceMm") {
             result.acpcDistanceMm = std::strtod(value.c_str(), nullptr);
+        } else if (key == "confidence") {
+            result.confidence = std::strtod(value.c_str(), nullptr);
+        } else if (key == "needsReview") {
+            result.needsReview = value == "yes";
+        } else if (key == "reviewReasons") {
+            result.reviewReasons = value;
         } else if (key == "acpc") {
             if (rows == 4) {
                 refuse(path, "it holds more than four acpc lines");

@@ -13,11 +13,16 @@ struct AcpcResult {
     std::string model;  // the model file as given
     Matrix4 acpc{};
     double acpcDistanceMm = 0.0;
+    // The estimation's confidence (landmarks/confidence.h); the reasons joined by "; ".
+    double confidence = 1.0;
+    bool needsReview = false;
+    std::string reviewReasons = {};
 };
 
 // The result file: a title line, then one "key<TAB>value" line each for volume, orientation, model and
-// acpcDistanceMm, and four "acpc" lines of four tab-separated elements. Elements are written with nine
-// significant digits, which read back into exactly the same single-precision values.
+// acpcDistanceMm, four "acpc" lines of four tab-separated elements, then confidence (three decimals),
+// needsReview ("yes" or "no") and, for a result that needs review, reviewReasons. Elements are written
+// with nine significant digits, which read back into exactly the same single-precision values.
 std::string acpcResultText(const AcpcResult& result);
 
 // Reads a result file. Lines of keys it does not know are passed over. Failure (exit 1) naming the file

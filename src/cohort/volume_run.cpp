@@ -93,8 +93,13 @@ int runVolume(VolumeSettings& settings)
     writeAcpcImages(settings.acpcHeaderImage ? outputName(settings, acpcHeaderImageSuffix) : "",
                     settings.acpcResampledImage ? outputName(settings, acpcResampledImageSuffix) : "",
                     alignedVolume(volume, estimate), settings.images, settings.verbose);
-    const AcpcResult result{settings.volume, estimate.orientationCode, settings.model, estimate.acpc,
-                            acpcDistanceMm(estimate)};
+    AcpcResult result{settings.volume, estimate.orientationCode, settings.model, estimate.acpc,
+                      acpcDistanceMm(estimate)};
+    result.confidence = estimate.confidence.value;
+    result.needsReview = estimate.confidence.needsReview;
+    for (const std::string& reason : estimate.confidence.reasons) {
+        result.reviewReasons += (result.reviewReasons.empty() ? "" : "; ") + reason;
+    }
     writeFileInPlace(outputName(settings, resultSuffix), acpcResultText(result), settings.verbose != 0);
     return statusAfterReview(settings.strict, {{volume.name, &estimate.confidence}}, settings.verbose != 0);
 }

@@ -74,7 +74,24 @@ TEST(AcpcResult, TextIsTheDocumentedLayout)
               "acpc\t0.5\t-0\t0.100000001\t8.64660358\n"
               "acpc\t0\t1\t0\t0\n"
               "acpc\t0\t0\t1\t0\n"
-              "acpc\t0\t0\t0\t1\n");
+              "acpc\t0\t0\t0\t1\n"
+              "confidence\t1.000\n"
+              "needsReview\tno\n");
+}
+
+TEST(AcpcResult, AResultThatNeedsReviewSaysWhyAndReadsBack)
+{
+    AcpcResult written = awkwardResult();
+    written.confidence = 0.0;
+    written.needsReview = true;
+    written.reviewReasons = "AC-PC distance 10.7 mm is outside 22.6\u201332 mm; PC score 6874 is low";
+    const std::string text = acpcResultText(written);
+    EXPECT_EQ(text.substr(text.find("confidence")),
+              "confidence\t0.000\nneedsReview\tyes\nreviewReasons\t" + written.reviewReasons + "\n");
+    const AcpcResult read = readAcpcResult(writeTemporary("acpc_result_review.txt", text));
+    EXPECT_EQ(read.confidence, 0.0);
+    EXPECT_TRUE(read.needsReview);
+    EXPECT_EQ(read.reviewReasons, written.reviewReasons);
 }
 
 TEST(AcpcResult, NameWithLineBreakIsRefusedBeforeWriting)
