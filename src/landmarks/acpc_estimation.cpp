@@ -56,6 +56,50 @@ double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b)
     return std::sqrt(squares);
 }
 
+// Whether a candidate's AC and PC lie as far apart as an adult's do, the margin included: what a
+// result needs for its distance not to call for review.
+bool hasPlausibleDistance(const LandmarkCandidate& candidate, const PlausibleRanges& ranges)
+{
+    const double distance = distanceMm(candidate.ac, candidate.pc);
+    return distance >= ranges.acpcLowMm - ranges.acpcMarginMm && distance <= ranges.acpcHighMm + ranges.acpcMarginMm;
+}
+
+// A candidate whose AC and PC lie implausibly far apart has one of them on another structure, mostly
+// because its RP placed that landmark's region off the landmark. Each is searched again in a region
+// placed from the other alone, the usual AC-PC distance away along the mid-sagittal frame's
+// anterior-posterior axis (the region's radius covers the heads' pitch); the first plausible pair
+// found replaces the candidate's, with the region searched. Returns false, changing nothing, when
+// neither is plausible.
+bool placeFromOneLandmark(LandmarkCandidate& candidate, std::vector<unsigned char>& acRegion,
+                          std::vector<unsigned char>& pcRegion, const LandmarkModel& model, const dim& hr,
+                          const std::vector<short>& hrImage, double acRadius, double pcRadius)
+{
+    const PlausibleRanges& ranges = model.ranges;
+    const float usual = static_cast<float>((ranges.acpcLowMm + ranges.acpcHighMm) / 2.0);
+    // PIL axes: x runs posterior, so the AC lies at -x from the PC.
+    const float toAc[2] = {-usual, 0.0f};
+    const float toPc[2] = {usual, 0.0f};
+    LandmarkCandidate trial = candidate;
+    std::vector<unsigned char> region = definePCregion(hr, candidate.pc.data(), toAc, acRadius);
+    trial.acScore = detectAC(trial.ac.data(), model, hrImage.data(), region.data(), model.acOffsets.di.data(),
+                             model.acOffsets.dj.data(), model.acOffsets.dk.data());
+    if (trial.acScore > 0.0f && hasPlausibleDistance(trial, ranges)) {
+        candidate = trial;
+        acRegion = std::move(region);
+        return true;
+    }
+    trial = candidate;
+    region = definePCregion(hr, candidate.ac.data(), toPc, pcRadius);
+    trial.pcScore = detectPC(trial.pc.data(), model, hrImage.data(), region.data(), model.pcOffsets.di.data(),
+                             model.pcOffsets.dj.data(), model.pcOffsets.dk.data());
+    if (trial.pcScore > 0.0f && hasPlausibleDistance(trial, ranges)) {
+        candidate = trial;
+        pcRegion = std::move(region);
+        return true;
+    }
+    return false;
+}
+
 // What the run measured that tells how far its result can be trusted.
 Confidence judgeEstimate(const VolumeEstimate& estimate, const PlausibleRanges& ranges)
 {
@@ -152,6 +196,24 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
                                      acTemplate.di.data(), acTemplate.dj.data(), acTemplate.dk.data());
     }
     estimate.chosen = chooseRPCandidate(candidates);
+    if (!hasPlausibleDistance(candidates[estimate.chosen], model.ranges)) {
+        // The other candidate when its pair is plausible; else each landmark placed from the other, in
+        // the chosen candidate, then in the other. With nothing plausible the choice stands, and the
+        // confidence says so.
+        const int other = 1 - estimate.chosen;
+        if (candidates[other].acScore + candidates[other].pcScore > 0.0f &&
+            hasPlausibleDistance(candidates[other], model.ranges)) {
+            estimate.chosen = other;
+        } else {
+            for (const int c : {estimate.chosen, other}) {
+                if (placeFromOneLandmark(candidates[c], acRegions[c], pcRegions[c], model, hr, hrImage, acRadius,
+                                         pcRadius)) {
+                    estimate.chosen = c;
+                    break;
+                }
+            }
+        }
+    }
     const LandmarkCandidate& chosen = candidates[estimate.chosen];
     if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
         throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",

@@ -233,29 +233,24 @@ class FaultsAndInterruptions(unittest.TestCase):
         self.assertIn("1 scans estimated, 2 already complete, 1 failed", completed.stdout)
 
     def test_scans_that_need_review_are_counted_apart_and_strict_runs_end_with_status_3(self):
-        # The model that never saw Colin27 gets the cut copy grossly wrong and says so; the tilted ICBM152 it gets right.
-        bids = os.path.join(self.folder, "review")
-        os.makedirs(bids)
-        shutil.copy(os.path.join(self.folder, "full", "dataset_description.json"), bids)
-        cut = "sub-colin/ses-2/anat/sub-colin_ses-2_acq-aniso_run-1_T1w.nii.gz"
-        good = "sub-icbm/anat/sub-icbm_T1w.nii.gz"
-        for scan in (cut, good):
-            os.makedirs(os.path.dirname(os.path.join(bids, scan)), exist_ok=True)
-            shutil.copy(os.path.join(self.folder, "full", scan), os.path.join(bids, scan))
-        model = os.path.join(SOURCE, "tests", "models", "without-colin27.mdl")
+        # Ranges beside a copy of the model that ask for an AC-PC distance no head has: every scan needs review.
+        model = os.path.join(self.folder, "strict.mdl")
+        shutil.copyfile(MODEL, model)
+        with open(model + ".ranges", "w") as ranges:
+            ranges.write("acpcDistanceMm 200 300 1\n")
         output = os.path.join(self.folder, "out")
-        completed = run_app(bids, output, "participant", "--model", model, "--strict", check_status=3)
-        self.assertIn("2 scans estimated, 0 already complete, 0 failed, 1 need review", completed.stdout)
-        self.assertRegex(completed.stdout, f"needs review: {cut}: AC-PC distance [0-9.]+ mm is outside 22.6")
-        completed = run_app(bids, output, "group", "--model", model)
-        self.assertIn("0 failed, 1 need review", completed.stdout)
+        completed = run_app(self.bids, output, "participant", "--model", model, "--strict", check_status=3)
+        self.assertIn("2 scans estimated, 0 already complete, 0 failed, 2 need review", completed.stdout)
+        self.assertRegex(completed.stdout, r"needs review: sub-icbm/anat/sub-icbm_T1w.nii.gz: AC-PC distance "
+                                           r"[0-9.]+ mm is outside 200\u2013300 mm")
+        run_app(self.bids, output, "participant", "--model", model, check_status=0)
+        completed = run_app(self.bids, output, "group", "--model", model)
+        self.assertIn("0 failed, 2 need review", completed.stdout)
         _, rows = read_table(output)
-        by_file = {row["file"]: row for row in rows}
-        self.assertEqual((by_file[cut]["status"], by_file[cut]["needs_review"]), ("ok", "yes"))
-        self.assertEqual(by_file[cut]["confidence"], "0.000")
-        self.assertIn("AC-PC distance", by_file[cut]["flags"])
-        self.assertEqual(by_file[good]["needs_review"], "no")
-        run_app(bids, output, "group", "--model", model, "--strict", check_status=3)
+        self.assertEqual([(row["status"], row["needs_review"], row["confidence"]) for row in rows],
+                         [("ok", "yes", "0.000")] * 2)
+        self.assertTrue(all("AC-PC distance" in row["flags"] for row in rows))
+        run_app(self.bids, output, "group", "--model", model, "--strict", check_status=3)
 
     def test_a_run_killed_at_any_moment_leaves_only_whole_scans_and_the_next_run_finishes(self):
         reference = os.path.join(self.folder, "reference")

@@ -57,7 +57,7 @@ class RunEndToEnd(unittest.TestCase):
         # Links in a folder of our own, so that the diagnostic images (written beside the volume name) never
         # land in the shared sample cache.
         cls.heads = {}
-        for name in ("colin", "colin-tilted", "colin-pil-cut"):
+        for name in ("colin", "colin-tilted"):
             stem = sample_head(name)
             for extension in (".hdr", ".img"):
                 os.symlink(stem + extension, os.path.join(cls.folder, name + extension))
@@ -94,14 +94,21 @@ class RunEndToEnd(unittest.TestCase):
             numpy.testing.assert_array_equal(block[3], [0, 0, 0, 1])
 
     def test_strict_run_ends_with_status_3_after_writing_when_a_result_needs_review(self):
-        # The model never saw Colin27 and gets it with its lowest 30 mm cut away grossly wrong (AC-PC 10.7 mm).
+        # Ranges beside a copy of the model that ask for an AC-PC distance no head has: every result needs review.
+        model = os.path.join(self.folder, "strict.mdl")
+        shutil.copyfile(self.model, model)
+        with open(model + ".ranges", "w") as ranges:
+            ranges.write("acpcDistanceMm 200 300 1\n")
         output = os.path.join(self.folder, "strict.txt")
-        command = [self.tool, "-strict", "-m", self.model, "-trg", self.heads["colin"], "-trgorient", "RAS",
-                   "-sub", self.heads["colin-pil-cut"], "-suborient", "PIL", "-o", output]
+        command = [self.tool, "-strict", "-m", model, "-trg", self.heads["colin"], "-trgorient", "RAS",
+                   "-sub", self.heads["colin-tilted"], "-suborient", "RAS", "-o", output]
         completed = subprocess.run(command, capture_output=True, text=True)
         self.assertEqual(completed.returncode, 3, completed.stdout)
-        self.assertEqual(completed.stderr, "Confidence of %s: 0.00, needs review: AC-PC distance 10.7 mm is "
-                         "outside 22.6\u201332 mm\n" % self.heads["colin-pil-cut"])
+        lines = completed.stderr.splitlines()
+        self.assertEqual([line.split(":")[0] for line in lines],
+                         ["Confidence of " + self.heads["colin"], "Confidence of " + self.heads["colin-tilted"]])
+        for line in lines:
+            self.assertRegex(line, r": 0\.\d\d, needs review: AC-PC distance \d+\.\d mm is outside 200\u2013300 mm$")
         self.assertEqual(len(read_blocks(output)), 3)
         os.remove(output)
         completed = subprocess.run([word for word in command if word != "-strict"], capture_output=True, text=True)

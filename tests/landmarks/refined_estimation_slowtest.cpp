@@ -168,22 +168,40 @@ TEST(RefinedEstimation, OnAHeadTheModelNeverSawBeatsTheLevelledLandmarks)
     EXPECT_LT(refinedSum.length, levelledSum.length);
 }
 
-// The model that never saw Colin27 gets Colin27 with its lowest 30 mm cut away grossly wrong (AC-PC 10.7 mm, the AC
-// on another structure); the run must say so, and must not say it of the same head whole and merely moved.
-TEST(Confidence, FlagsTheGrossErrorOfAHeadTheModelNeverSawAndNotTheCorrectResult)
+// The model that never saw Colin27 puts the AC of Colin27 with its lowest 30 mm cut away on another structure (the
+// chosen candidate's AC and PC 10.7 mm apart, the other's no better). Searched again from the PC alone, the AC lands
+// on the commissure: the pair is plausible and correct, and nothing asks for review.
+TEST(Plausibility, AnImplausiblePairIsSearchedAgainFromOneLandmark)
 {
     const LandmarkModel model = readLandmarkModel(leftOutModel);
     ASSERT_TRUE(model.ranges.acScore.has_value()) << "the model's ranges were not read";
     const std::string cut = sampleHead("colin-pil-cut");
-    const VolumeEstimate wrong = estimateAcpc(readInputVolume(cut + ".hdr", "PIL"), model, defaultSearchRadii);
-    EXPECT_TRUE(wrong.confidence.needsReview);
-    EXPECT_EQ(wrong.confidence.value, 0.0);
-    ASSERT_FALSE(wrong.confidence.reasons.empty());
-    EXPECT_EQ(wrong.confidence.reasons[0], "AC-PC distance 10.7 mm is outside 22.6\u201332 mm");
+    const InputVolume volume = readInputVolume(cut + ".hdr", "PIL");
+    const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
+    const LandmarkErrors errors = errorsAgainstTruth(estimate, cut, volume.grid);
+    std::printf("cut head: AC %.3f PC %.3f mm, length %.3f mm\n", errors.ac, errors.pc, errors.length);
+    EXPECT_LT(errors.ac, 2.0);
+    EXPECT_LT(errors.pc, 2.0);
+    EXPECT_GT(acpcDistanceMm(estimate), model.ranges.acpcLowMm);
+    EXPECT_FALSE(estimate.confidence.needsReview);
+}
 
+// When no pair is plausible the choice stands and the result asks for review: here because the ranges ask for an
+// AC-PC distance no head has, so far that a landmark searched from the other falls outside the search grid.
+TEST(Plausibility, WhenNothingIsPlausibleTheResultNeedsReview)
+{
+    LandmarkModel model = readLandmarkModel(leftOutModel);
     const std::string moved = sampleHead("colin-tilted");
-    const VolumeEstimate right = estimateAcpc(readInputVolume(moved + ".hdr", "RAS"), model, defaultSearchRadii);
-    EXPECT_FALSE(right.confidence.needsReview);
-    EXPECT_GT(right.confidence.value, 0.6);
-    EXPECT_TRUE(right.confidence.reasons.empty());
+    const InputVolume volume = readInputVolume(moved + ".hdr", "RAS");
+    const VolumeEstimate usual = estimateAcpc(volume, model, defaultSearchRadii);
+    EXPECT_FALSE(usual.confidence.needsReview);
+    model.ranges.acpcLowMm = 200.0;
+    model.ranges.acpcHighMm = 300.0;
+    model.ranges.acpcMarginMm = 1.0;
+    const VolumeEstimate implausible = estimateAcpc(volume, model, defaultSearchRadii);
+    EXPECT_EQ(implausible.acpc, usual.acpc);
+    EXPECT_TRUE(implausible.confidence.needsReview);
+    ASSERT_EQ(implausible.confidence.reasons.size(), 1u);
+    EXPECT_EQ(implausible.confidence.reasons[0].rfind("AC-PC distance ", 0), 0u);
+    EXPECT_NE(implausible.confidence.reasons[0].find(" mm is outside 200\u2013300 mm"), std::string::npos);
 }
