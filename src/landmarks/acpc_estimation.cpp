@@ -76,28 +76,27 @@ bool placeFromOneLandmark(LandmarkCandidate& candidate, std::vector<unsigned cha
 {
     const PlausibleRanges& ranges = model.ranges;
     const float usual = static_cast<float>((ranges.acpcLowMm + ranges.acpcHighMm) / 2.0);
-    // PIL axes: x runs posterior, so the AC lies at -x from the PC.
-    const float toAc[2] = {-usual, 0.0f};
-    const float toPc[2] = {usual, 0.0f};
-    LandmarkCandidate trial = candidate;
-    std::vector<unsigned char> region = definePCregion(hr, candidate.pc.data(), toAc, acRadius);
-    trial.acScore = detectAC(trial.ac.data(), model, hrImage.data(), region.data(), model.acOffsets.di.data(),
-                             model.acOffsets.dj.data(), model.acOffsets.dk.data());
-    if (trial.acScore > 0.0f && hasPlausibleDistance(trial, ranges)) {
-        candidate = trial;
-        acRegion = std::move(region);
-        return true;
-    }
-    trial = candidate;
-    region = definePCregion(hr, candidate.ac.data(), toPc, pcRadius);
-    trial.pcScore = detectPC(trial.pc.data(), model, hrImage.data(), region.data(), model.pcOffsets.di.data(),
-                             model.pcOffsets.dj.data(), model.pcOffsets.dk.data());
-    if (trial.pcScore > 0.0f && hasPlausibleDistance(trial, ranges)) {
-        candidate = trial;
-        pcRegion = std::move(region);
-        return true;
-    }
-    return false;
+    // One landmark searched again `offsetX` mm along x from the other (PIL axes: x runs posterior, so the
+    // AC lies at -x from the PC); the candidate and the region are replaced when the pair is plausible.
+    const auto searchFrom = [&](Landmark searched, const LandmarkPoint& from, float offsetX, double radius,
+                                std::vector<unsigned char>& searchedRegion) {
+        const float offset[2] = {offsetX, 0.0f};
+        std::vector<unsigned char> region = definePCregion(hr, from.data(), offset, radius);
+        LandmarkCandidate trial = candidate;
+        const bool ac = searched == Landmark::AC;
+        const TemplateOffsets& shape = templateOffsetsOf(model, searched);
+        float& score = ac ? trial.acScore : trial.pcScore;
+        score = (ac ? detectAC : detectPC)((ac ? trial.ac : trial.pc).data(), model, hrImage.data(), region.data(),
+                                           shape.di.data(), shape.dj.data(), shape.dk.data());
+        if (score > 0.0f && hasPlausibleDistance(trial, ranges)) {
+            candidate = trial;
+            searchedRegion = std::move(region);
+            return true;
+        }
+        return false;
+    };
+    return searchFrom(Landmark::AC, candidate.pc, -usual, acRadius, acRegion) ||
+           searchFrom(Landmark::PC, candidate.ac, usual, pcRadius, pcRegion);
 }
 
 // What the run measured that tells how far its result can be trusted.
