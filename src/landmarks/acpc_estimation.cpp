@@ -56,12 +56,11 @@ double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b)
     return std::sqrt(squares);
 }
 
-// Whether a candidate's AC and PC lie as far apart as an adult's do, the margin included: what a
-// result needs for its distance not to call for review.
+// Whether a candidate's AC and PC lie as far apart as an adult's do, the margin included: the
+// confidence's own rule, so that a pair kept as plausible is never flagged for its distance.
 bool hasPlausibleDistance(const LandmarkCandidate& candidate, const PlausibleRanges& ranges)
 {
-    const double distance = distanceMm(candidate.ac, candidate.pc);
-    return distance >= ranges.acpcLowMm - ranges.acpcMarginMm && distance <= ranges.acpcHighMm + ranges.acpcMarginMm;
+    return distanceSupport(distanceMm(candidate.ac, candidate.pc), ranges) >= 0.5;
 }
 
 // A candidate whose AC and PC lie implausibly far apart has one of them on another structure, mostly

@@ -29,6 +29,15 @@ std::string formatted(const char* format, double first, double second = 0.0, dou
 
 }  // namespace
 
+double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges)
+{
+    const double outside = std::max({ranges.acpcLowMm - acpcDistanceMm, acpcDistanceMm - ranges.acpcHighMm, 0.0});
+    if (ranges.acpcMarginMm > 0.0) {
+        return std::clamp(1.0 - 0.5 * outside / ranges.acpcMarginMm, 0.0, 1.0);
+    }
+    return outside > 0.0 ? 0.0 : 1.0;
+}
+
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges)
 {
     Confidence confidence;
@@ -39,13 +48,9 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
         }
     };
 
-    const double outside =
-        std::max({ranges.acpcLowMm - result.acpcDistanceMm, result.acpcDistanceMm - ranges.acpcHighMm, 0.0});
-    const double distanceSupport = ranges.acpcMarginMm > 0.0
-                                       ? std::clamp(1.0 - 0.5 * outside / ranges.acpcMarginMm, 0.0, 1.0)
-                                       : (outside > 0.0 ? 0.0 : 1.0);
-    weigh(distanceSupport, formatted("AC-PC distance %.1f mm is outside %g\u2013%g mm", result.acpcDistanceMm,
-                                     ranges.acpcLowMm, ranges.acpcHighMm));
+    weigh(distanceSupport(result.acpcDistanceMm, ranges),
+          formatted("AC-PC distance %.1f mm is outside %g\u2013%g mm", result.acpcDistanceMm, ranges.acpcLowMm,
+                    ranges.acpcHighMm));
     if (ranges.acScore) {
         weigh(support(result.acScore, *ranges.acScore),
               formatted("AC score %.0f is below what correct results reach (%.0f or more)", result.acScore,

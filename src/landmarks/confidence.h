@@ -36,6 +36,10 @@ struct MeasuredResult {
 
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);
 
+// The support of an AC-PC distance: 1 within the ranges' distances, 0.5 at their margin outside, 0 at
+// twice the margin. A distance whose support is 0.5 or more is plausible: it does not call for review.
+double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges);
+
 // The line verbose runs print on standard error: "Confidence of VOLUME: 0.93" and, for a result that
 // needs review, ", needs review: REASON; REASON".
 std::string confidenceLine(const std::string& volumeName, const Confidence& confidence);
