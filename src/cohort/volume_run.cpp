@@ -12,6 +12,7 @@
 #include "front/nifti_outputs.h"
 #include "front/png_file.h"
 #include "front/qc_picture.h"
+#include "front/review_status.h"
 #include "front/slicer_markups.h"
 #include "front/world_transform_files.h"
 #include "imageio/input_volume.h"
@@ -97,9 +98,7 @@ int runVolume(VolumeSettings& settings)
                       acpcDistanceMm(estimate)};
     result.confidence = estimate.confidence.value;
     result.needsReview = estimate.confidence.needsReview;
-    for (const std::string& reason : estimate.confidence.reasons) {
-        result.reviewReasons += (result.reviewReasons.empty() ? "" : "; ") + reason;
-    }
+    result.reviewReasons = joinedReasons(estimate.confidence);
     writeFileInPlace(outputName(settings, resultSuffix), acpcResultText(result), settings.verbose != 0);
     return statusAfterReview(settings.strict, {{volume.name, &estimate.confidence}}, settings.verbose != 0);
 }

@@ -4,6 +4,7 @@
 
 #include "common/failure.h"
 #include "front/nifti_outputs.h"
+#include "front/review_status.h"
 #include "front/run_reports.h"
 #include "front/transformation_file.h"
 #include "front/volume_pair_estimation.h"

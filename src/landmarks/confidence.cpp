@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "common/failure.h"
-
 namespace {
 
 // Candidates that agree within this distance make the choice between them of no consequence.
@@ -74,31 +72,4 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
     }
     confidence.needsReview = confidence.value < 0.5;
     return confidence;
-}
-
-int statusAfterReview(bool strict, const std::vector<JudgedVolume>& volumes, bool linesPrinted)
-{
-    int status = exitSuccess;
-    for (const JudgedVolume& volume : volumes) {
-        if (strict && volume.confidence->needsReview) {
-            if (!linesPrinted) {
-                std::fputs(confidenceLine(volume.name, *volume.confidence).c_str(), stderr);
-            }
-            status = exitNeedsReview;
-        }
-    }
-    return status;
-}
-
-std::string confidenceLine(const std::string& volumeName, const Confidence& confidence)
-{
-    std::string line = formatted("%.2f", confidence.value);
-    line = "Confidence of " + volumeName + ": " + line;
-    if (confidence.needsReview) {
-        line += ", needs review:";
-        for (std::size_t index = 0; index < confidence.reasons.size(); index++) {
-            line += (index ? "; " : " ") + confidence.reasons[index];
-        }
-    }
-    return line + "\n";
 }

@@ -39,16 +39,3 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
 // The support of an AC-PC distance: 1 within the ranges' distances, 0.5 at their margin outside, 0 at
 // twice the margin. A distance whose support is 0.5 or more is plausible: it does not call for review.
 double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges);
-
-// The line verbose runs print on standard error: "Confidence of VOLUME: 0.93" and, for a result that
-// needs review, ", needs review: REASON; REASON".
-std::string confidenceLine(const std::string& volumeName, const Confidence& confidence);
-
-// The exit status of a complete run: with -strict, exitNeedsReview when any volume's result needs
-// review, whose confidence line then goes to standard error unless the verbose run printed it already;
-// exitSuccess otherwise.
-struct JudgedVolume {
-    std::string name;
-    const Confidence* confidence;
-};
-int statusAfterReview(bool strict, const std::vector<JudgedVolume>& volumes, bool linesPrinted);

@@ -114,13 +114,6 @@ TEST(Confidence, WithoutAModelsRangesTheScoresAreNotJudged)
     EXPECT_TRUE(judgeResult(result, PlausibleRanges{}).needsReview);
 }
 
-TEST(Confidence, VerboseLineNamesTheVolumeAndEveryReason)
-{
-    EXPECT_EQ(confidenceLine("head.nii", {0.934, false, {}}), "Confidence of head.nii: 0.93\n");
-    EXPECT_EQ(confidenceLine("head.nii", {0.0, true, {"first", "second"}}),
-              "Confidence of head.nii: 0.00, needs review: first; second\n");
-}
-
 TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
 {
     const PlausibleRanges ranges =
@@ -167,19 +160,4 @@ TEST(PlausibleRanges, ReadBesideTheModelWhenThere)
     std::filesystem::create_directory(model + ".ranges");
     EXPECT_THROW(readPlausibleRanges(model), Failure);
     std::filesystem::remove_all(model + ".ranges");
-}
-
-TEST(Confidence, StrictRunsEndWithStatusThreeWhenAnyResultNeedsReview)
-{
-    const Confidence fine{0.9, false, {}};
-    const Confidence flagged{0.0, true, {"AC-PC distance 10.7 mm is outside 23\u201332 mm"}};
-    EXPECT_EQ(statusAfterReview(true, {{"t.hdr", &fine}, {"s.hdr", &fine}}, false), exitSuccess);
-    EXPECT_EQ(statusAfterReview(false, {{"t.hdr", &fine}, {"s.hdr", &flagged}}, false), exitSuccess);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(statusAfterReview(true, {{"t.hdr", &fine}, {"s.hdr", &flagged}}, false), exitNeedsReview);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Confidence of s.hdr: 0.00, needs review: AC-PC distance 10.7 mm is outside 23\u201332 mm\n");
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(statusAfterReview(true, {{"s.hdr", &flagged}}, true), exitNeedsReview);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
