@@ -26,10 +26,10 @@ from system_python import run_under_system_python  # noqa: E402
 
 run_under_system_python()
 
+from measure_real_heads import GROSS_MM  # noqa: E402
 from sampleheads import real_heads  # noqa: E402
 
 REPOSITORY_ROOT = pathlib.Path(__file__).resolve().parents[1]
-GROSS_MM = 5.0
 MARGIN_MM = 2.0
 # The usual adult range, which the distances of the training heads only narrow if they lie within it.
 ADULT_MM = (23.0, 32.0)
