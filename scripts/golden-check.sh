@@ -69,9 +69,11 @@ build_tool() {  # SOURCE BUILD: configures when needed and builds the tool only
 }
 
 # The base's sources sit at a fixed place in the work folder, so that ccache (with its base folder
-# set there) finds the objects of an earlier base build whichever tree runs the check.
+# set there) finds the objects of an earlier base build whichever tree runs the check. Another base
+# gets a new build folder too: git archive dates every file at its commit, so after a newer base's
+# build an older base's sources look older than the objects, and make would keep the newer ones.
 if [[ "$(cat "$work/base/commit" 2>/dev/null)" != "$base_commit" ]]; then
-  rm -rf "$work/base/src" && mkdir -p "$work/base/src"
+  rm -rf "$work/base/src" "$work/base/build" && mkdir -p "$work/base/src"
   git archive "$base_commit" | tar -x -C "$work/base/src"
   echo "$base_commit" > "$work/base/commit"
 fi
