@@ -83,11 +83,10 @@ void detectRPOnTheLRGrid(benchmark::State& state)
     expandMask(mask.data(), grid, centre, 50.0);
     const TemplateOffsets offsets = defineTemplate(header.RPradius, header.RPheight);
     const LandmarkModel model = readLandmarkModel(path);
-    float RP1[4];
-    float RP2[4];
     for (auto _ : state) {
-        detectRP(RP1, RP2, model, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
-        benchmark::DoNotOptimize(RP1);
+        std::vector<LandmarkPoint> candidates =
+            detectRP(2, model, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
+        benchmark::DoNotOptimize(candidates.data());
     }
 }
 BENCHMARK(detectRPOnTheLRGrid)->Unit(benchmark::kMillisecond);

@@ -10,7 +10,8 @@ the heads each left out. Every copy is run once with `tessaloid-acpc -landmarks`
 command's default) with the model that never saw its head. The ranges: the AC-PC distances of the accepted heads of
 models/training-landmarks.tsv, widened to the usual adult 23-32 mm, with a margin of 2 mm; for the AC and PC scores and the plane's reflection correlation,
 the median of the correct results (AC and PC within 5 mm) as the typical level, and as the edge of review their
-lowest less half its way to the median. With --check the ranges are put beside each fold model first, and the report counts the gross errors
+lowest less half its way to the median; for the RP's offset from its place between the AC and PC, which is better
+the smaller it is, the median and the largest plus half its way from the median. With --check the ranges are put beside each fold model first, and the report counts the gross errors
 flagged "needs review" (all should be) and the correct results flagged (as few as possible).
 """
 import argparse
@@ -43,11 +44,12 @@ def run_copy(command, model, stem, scratch):
                                 "-o", str(prefix), "-landmarks"], capture_output=True, text=True)
     if completed.returncode != 0:
         return None
-    volume = json.load(open(f"{prefix}_landmarks.json"))["volumes"][0]
+    report = json.load(open(f"{prefix}_landmarks.json"))
+    volume = report["volumes"][0]
     size = truth.get("voxel_size") or volume["grid"]["voxelSizeMm"]
     errors = [math.dist([v * s for v, s in zip(volume["landmarks"][name]["voxel"], size)],
                         [v * s for v, s in zip(truth["landmarks_voxel"][name], size)]) for name in ("AC", "PC")]
-    return volume, errors
+    return measures(volume, report["model"]["tail"]), volume["confidence"], errors
 
 
 def runs(measure, label, command):
@@ -61,11 +63,19 @@ def runs(measure, label, command):
     return found
 
 
-def measures(volume):
+def rp_offset_mm(volume, tail):
+    """The RP's distance from the point where the model places it between the AC and PC (as the tool measures it)."""
+    ac, pc, rp = (volume["landmarks"][name]["acpcMm"] for name in ("AC", "PC", "RP"))
+    before, after = abs(tail["ACalong"]), math.hypot(*tail["PCoffset"])
+    share = before / (before + after) if before + after > 0 else 0.5
+    return math.dist(rp, [a + share * (p - a) for a, p in zip(ac, pc)])
+
+
+def measures(volume, tail):
     chosen = volume["detection"]["chosen"]
     return {"acScore": chosen["acScore"], "pcScore": chosen["pcScore"],
             "planeCorrelation": volume["midSagittalPlane"]["reflectionCorrelation"],
-            "acpcDistanceMm": volume["acpcDistanceMm"]}
+            "acpcDistanceMm": volume["acpcDistanceMm"], "rpOffsetMm": rp_offset_mm(volume, tail)}
 
 
 def table_distances():
@@ -80,8 +90,7 @@ def table_distances():
 
 
 def write_ranges(found, path):
-    correct = [measures(row["result"][0]) for row in found
-               if row["result"] and max(row["result"][1]) <= GROSS_MM]
+    correct = [row["result"][0] for row in found if row["result"] and max(row["result"][2]) <= GROSS_MM]
     distances = table_distances()
     lines = ["# Ranges of the landmark model beside this file, by which tessaloid judges each result (README,",
              "# 'Confidence and review'); written by scripts/calibrate_confidence.py from the accepted heads of",
@@ -95,6 +104,11 @@ def write_ranges(found, path):
         # result a little below the ones measured is not flagged; rounded down, so that none of them is.
         edge = math.floor((lowest - (typical - lowest) / 2) * scale) / scale
         lines.append(f"{name} {edge:g} {round(typical * scale) / scale:g}")
+    # The RP offset is better the smaller it is: the edge lies above the largest correct offset by half its way
+    # from the median, rounded up.
+    offsets = [entry["rpOffsetMm"] for entry in correct]
+    largest, typical = max(offsets), statistics.median(offsets)
+    lines.append(f"rpOffsetMm {round(typical, 1):g} {math.ceil((largest + (largest - typical) / 2) * 10) / 10:g}")
     pathlib.Path(path).write_text("\n".join(lines) + "\n")
     print("\n".join(lines))
 
@@ -105,8 +119,7 @@ def check(found, ranges, measure, label):
         if row["result"] is None:
             failed.append(row["volume"])
             continue
-        volume, errors = row["result"]
-        confidence = volume["confidence"]
+        measured, confidence, errors = row["result"]
         is_gross = max(errors) > GROSS_MM
         (gross if is_gross else correct).append(row["volume"])
         if confidence["needsReview"]:
@@ -116,7 +129,7 @@ def check(found, ranges, measure, label):
     print(f"ranges {ranges}: {len(found)} copies, {len(failed)} failed runs {' '.join(failed)}")
     print(f"gross errors flagged: {len(flagged_gross)} of {len(gross)} {' '.join(gross)}")
     print(f"correct results flagged: {len(flagged_correct)} of {len(correct)} {' '.join(flagged_correct)}")
-    points = [(row["result"][0]["confidence"]["value"], max(row["result"][1])) for row in found if row["result"]]
+    points = [(row["result"][1]["value"], max(row["result"][2])) for row in found if row["result"]]
     (measure / f"confidence-{label}.json").write_text(json.dumps(points))
     return points
 

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "landmarks/candidate_search.h"
 #include "landmarks/detectors.h"
 #include "landmarks/head_mask.h"
 #include "landmarks/model_file.h"
-#include "landmarks/search_regions.h"
 #include "landmarks/subvoxel_peak.h"
 #include "msp/mid_sagittal_plane.h"
 #include "resample/resize.h"
@@ -18,6 +18,9 @@
 namespace {
 
 constexpr SearchRadii largestRadii = {200.0, 100.0, 100.0};  // mm, themselves allowed
+// The two RP candidates every volume searches from, and three more for a volume where neither gives a
+// plausible AC and PC.
+constexpr int rpCandidatesSought = 5;
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
 std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
@@ -46,60 +49,8 @@ void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int 
     }
 }
 
-double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b)
-{
-    double squares = 0.0;
-    for (std::size_t axis = 0; axis < 3; axis++) {
-        const double difference = static_cast<double>(b[axis]) - static_cast<double>(a[axis]);
-        squares += difference * difference;
-    }
-    return std::sqrt(squares);
-}
-
-// Whether a candidate's AC and PC lie as far apart as an adult's do, the margin included: the
-// confidence's own rule, so that a pair kept as plausible is never flagged for its distance.
-bool hasPlausibleDistance(const LandmarkCandidate& candidate, const PlausibleRanges& ranges)
-{
-    return distanceSupport(distanceMm(candidate.ac, candidate.pc), ranges) >= 0.5;
-}
-
-// A candidate whose AC and PC lie implausibly far apart has one of them on another structure, mostly
-// because its RP placed that landmark's region off the landmark. Each is searched again in a region
-// placed from the other alone, the usual AC-PC distance away along the mid-sagittal frame's
-// anterior-posterior axis (the region's radius covers the heads' pitch); the first plausible pair
-// found replaces the candidate's, with the region searched. Returns false, changing nothing, when
-// neither is plausible.
-bool placeFromOneLandmark(LandmarkCandidate& candidate, std::vector<unsigned char>& acRegion,
-                          std::vector<unsigned char>& pcRegion, const LandmarkModel& model, const dim& hr,
-                          const std::vector<short>& hrImage, double acRadius, double pcRadius)
-{
-    const PlausibleRanges& ranges = model.ranges;
-    const float usual = static_cast<float>((ranges.acpcLowMm + ranges.acpcHighMm) / 2.0);
-    // One landmark searched again `offsetX` mm along x from the other (PIL axes: x runs posterior, so the
-    // AC lies at -x from the PC); the candidate and the region are replaced when the pair is plausible.
-    const auto searchFrom = [&](Landmark searched, const LandmarkPoint& from, float offsetX, double radius,
-                                std::vector<unsigned char>& searchedRegion) {
-        const float offset[2] = {offsetX, 0.0f};
-        std::vector<unsigned char> region = definePCregion(hr, from.data(), offset, radius);
-        LandmarkCandidate trial = candidate;
-        const bool ac = searched == Landmark::AC;
-        const TemplateOffsets& shape = templateOffsetsOf(model, searched);
-        float& score = ac ? trial.acScore : trial.pcScore;
-        score = (ac ? detectAC : detectPC)((ac ? trial.ac : trial.pc).data(), model, hrImage.data(), region.data(),
-                                           shape.di.data(), shape.dj.data(), shape.dk.data());
-        if (score > 0.0f && hasPlausibleDistance(trial, ranges)) {
-            candidate = trial;
-            searchedRegion = std::move(region);
-            return true;
-        }
-        return false;
-    };
-    return searchFrom(Landmark::AC, candidate.pc, -usual, acRadius, acRegion) ||
-           searchFrom(Landmark::PC, candidate.ac, usual, pcRadius, pcRegion);
-}
-
 // What the run measured that tells how far its result can be trusted.
-Confidence judgeEstimate(const VolumeEstimate& estimate, const PlausibleRanges& ranges)
+Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& model)
 {
     const LandmarkCandidate& chosen = estimate.candidates[static_cast<std::size_t>(estimate.chosen)];
     const LandmarkCandidate& other = estimate.candidates[static_cast<std::size_t>(1 - estimate.chosen)];
@@ -108,10 +59,13 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const PlausibleRanges& 
     measured.acScore = chosen.acScore;
     measured.pcScore = chosen.pcScore;
     measured.planeCorrelation = estimate.planeCorrelation;
+    if (chosen.placedFromRp) {
+        measured.rpOffsetMm = rpOffsetMm(estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), model.tail);
+    }
     measured.candidatesApartMm = std::max(distanceMm(chosen.ac, other.ac), distanceMm(chosen.pc, other.pc));
     measured.chosenScoreSum = static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore);
     measured.otherScoreSum = static_cast<double>(other.acScore) + static_cast<double>(other.pcScore);
-    return judgeResult(measured, ranges);
+    return judgeResult(measured, model.ranges);
 }
 
 }  // namespace
@@ -147,8 +101,6 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     const dim hr = hrGrid(model.header);
     const dim lr = lrGrid(model.header);
     const TemplateOffsets& rpTemplate = model.rpOffsets;
-    const TemplateOffsets& acTemplate = model.acOffsets;
-    const TemplateOffsets& pcTemplate = model.pcOffsets;
     const std::string& volumeName = input.name;
     const std::vector<short>& volume = input.voxels;
 
@@ -178,40 +130,15 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     const std::vector<unsigned char> rpDisc = expandMask(hrMask.data(), hr, tail.RPcenter, rpRadius);
     const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
 
+    const std::vector<LandmarkPoint> rps = detectRP(rpCandidatesSought, model, lrImage.data(), lrMask.data(),
+                                                    rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
+    const LandmarkSearch search{model, hr, hrImage, acRadius, pcRadius};
     std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
-    detectRP(candidates[0].rp.data(), candidates[1].rp.data(), model, lrImage.data(), lrMask.data(),
-             rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
-    std::array<std::vector<unsigned char>, 2> pcRegions;
-    std::array<std::vector<unsigned char>, 2> acRegions;
+    std::array<SearchedRegions, 2> regions;
     for (std::size_t c = 0; c < candidates.size(); c++) {
-        LandmarkCandidate& candidate = candidates[c];
-        pcRegions[c] = definePCregion(hr, candidate.rp.data(), tail.PCoffset, pcRadius);
-        candidate.pcScore = detectPC(candidate.pc.data(), model, hrImage.data(), pcRegions[c].data(),
-                                     pcTemplate.di.data(), pcTemplate.dj.data(), pcTemplate.dk.data());
-        acRegions[c] =
-            defineACregion(hr, candidate.rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross, acRadius);
-        candidate.acScore = detectAC(candidate.ac.data(), model, hrImage.data(), acRegions[c].data(),
-                                     acTemplate.di.data(), acTemplate.dj.data(), acTemplate.dk.data());
+        candidates[c] = searchFromRp(rps[c], search, regions[c]);
     }
-    estimate.chosen = chooseRPCandidate(candidates);
-    if (!hasPlausibleDistance(candidates[estimate.chosen], model.ranges)) {
-        // The other candidate when its pair is plausible; else each landmark placed from the other, in
-        // the chosen candidate, then in the other. With nothing plausible the choice stands, and the
-        // confidence says so.
-        const int other = 1 - estimate.chosen;
-        if (candidates[other].acScore + candidates[other].pcScore > 0.0f &&
-            hasPlausibleDistance(candidates[other], model.ranges)) {
-            estimate.chosen = other;
-        } else {
-            for (const int c : {estimate.chosen, other}) {
-                if (placeFromOneLandmark(candidates[c], acRegions[c], pcRegions[c], model, hr, hrImage, acRadius,
-                                         pcRadius)) {
-                    estimate.chosen = c;
-                    break;
-                }
-            }
-        }
-    }
+    estimate.chosen = choosePlausibleCandidate(candidates, regions, {rps.begin() + 2, rps.end()}, search);
     const LandmarkCandidate& chosen = candidates[estimate.chosen];
     if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
         throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",
@@ -236,14 +163,14 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
 
     estimate.seconds.detection = clock.lap();
 
-    estimate.views = diagnosticViews(acRegions[estimate.chosen].data(), pcRegions[estimate.chosen].data(),
+    estimate.views = diagnosticViews(regions[estimate.chosen].ac.data(), regions[estimate.chosen].pc.data(),
                                      rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr,
                                      geometry, volume.data(), estimate.tmspLevelled.data());
     estimate.seconds.writing = clock.lap();
 
     ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());
     requireFinite(estimate.acpc, volumeName);
-    estimate.confidence = judgeEstimate(estimate, model.ranges);
+    estimate.confidence = judgeEstimate(estimate, model);
     estimate.seconds.detection += clock.lap();
     return estimate;
 }

@@ -20,6 +20,9 @@ struct LandmarkCandidate {
     LandmarkPoint ac{};
     float pcScore = 0.0f;
     float acScore = 0.0f;
+    // false when the AC and PC were searched again from each other, so that the RP no longer placed
+    // their regions (landmarks/candidate_search.h)
+    bool placedFromRp = true;
 };
 
 // Search radii in mm, in the order RP, AC, PC.

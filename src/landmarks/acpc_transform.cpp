@@ -16,6 +16,16 @@ void applyToPoint(const Matrix4& M, LandmarkPoint& point)
 
 }  // namespace
 
+double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b)
+{
+    double squares = 0.0;
+    for (std::size_t axis = 0; axis < 3; axis++) {
+        const double difference = static_cast<double>(b[axis]) - static_cast<double>(a[axis]);
+        squares += difference * difference;
+    }
+    return std::sqrt(squares);
+}
+
 bool acpcLineHasDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int secondAxis)
 {
     const float direction[2] = {pc[0] - ac[0], pc[secondAxis] - ac[secondAxis]};

@@ -8,6 +8,9 @@
 // centred frame shared by the model's HR and LR search grids (x to posterior, y to inferior, z to left).
 using LandmarkPoint = std::array<float, 4>;
 
+// Distance in mm between two points, summed in double.
+double distanceMm(const LandmarkPoint& a, const LandmarkPoint& b);
+
 // True when the AC->PC vector has a usable direction in the plane of x and the given second axis
 // (2 = z across the mid-sagittal plane, 1 = y within it): a positive, finite length. Detections that
 // fail this leave the AC-PC line undefined.

@@ -25,7 +25,38 @@ std::string formatted(const char* format, double first, double second = 0.0, dou
     return text;
 }
 
+// The same for a measure that is better the smaller it is.
+double supportBelow(double value, const UpperReviewLevels& levels)
+{
+    const double step = levels.reviewAbove - levels.typical;
+    return std::clamp(1.0 - 0.5 * (value - levels.typical) / step, 0.0, 1.0);
+}
+
 }  // namespace
+
+double rpOffsetMm(const float* ac, const float* pc, const float* rp, const model_file_tail& tail)
+{
+    // The model puts the AC |ACalong| before the RP and the PC |PCoffset| after it.
+    const double before = std::fabs(static_cast<double>(tail.ACalong));
+    const double after = std::hypot(static_cast<double>(tail.PCoffset[0]), static_cast<double>(tail.PCoffset[1]));
+    const double share = before + after > 0.0 ? before / (before + after) : 0.5;
+    double squares = 0.0;
+    for (int axis = 0; axis < 3; axis++) {
+        const double expected = ac[axis] + share * (static_cast<double>(pc[axis]) - ac[axis]);
+        squares += (rp[axis] - expected) * (rp[axis] - expected);
+    }
+    return std::sqrt(squares);
+}
+
+double scoreSupport(double score, const std::optional<ReviewLevels>& levels)
+{
+    return levels ? support(score, *levels) : 1.0;
+}
+
+double rpOffsetSupport(double offsetMm, const PlausibleRanges& ranges)
+{
+    return supportBelow(offsetMm, ranges.rpOffsetMm);
+}
 
 double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges)
 {
@@ -50,14 +81,20 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
           formatted("AC-PC distance %.1f mm is outside %g\u2013%g mm", result.acpcDistanceMm, ranges.acpcLowMm,
                     ranges.acpcHighMm));
     if (ranges.acScore) {
-        weigh(support(result.acScore, *ranges.acScore),
+        weigh(scoreSupport(result.acScore, ranges.acScore),
               formatted("AC score %.0f is below what correct results reach (%.0f or more)", result.acScore,
                         ranges.acScore->reviewBelow));
     }
     if (ranges.pcScore) {
-        weigh(support(result.pcScore, *ranges.pcScore),
+        weigh(scoreSupport(result.pcScore, ranges.pcScore),
               formatted("PC score %.0f is below what correct results reach (%.0f or more)", result.pcScore,
                         ranges.pcScore->reviewBelow));
+    }
+    if (result.rpOffsetMm) {
+        weigh(rpOffsetSupport(*result.rpOffsetMm, ranges),
+              formatted("the reference point lies %.1f mm off its usual place between the AC and PC (correct "
+                        "results %.0f mm or less)",
+                        *result.rpOffsetMm, ranges.rpOffsetMm.reviewAbove));
     }
     weigh(support(result.planeCorrelation, ranges.planeCorrelation),
           formatted("the head is unusually asymmetric about the mid-sagittal plane found (correlation %.2f, "

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "landmarks/model_file.h"
 #include "landmarks/plausible_ranges.h"
 
 // How far a result can be trusted, from what its run measured. Each measure gets a support: 1 where
@@ -12,6 +14,8 @@
 //   - AC-PC distance: support 1 within the model's range, 0.5 at the margin outside it;
 //   - AC and PC detection scores (for a model with its ranges): 1 at the typical score of correct
 //     results, 0.5 at the lowest;
+//   - the RP's offset from its place between the AC and PC: 1 up to the typical offset, 0.5 at the
+//     largest correct results reached;
 //   - reflection correlation about the mid-sagittal plane: likewise;
 //   - the two RP candidates: when they put the AC or PC more than 3 mm apart, the chosen one must lead
 //     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %).
@@ -27,6 +31,8 @@ struct MeasuredResult {
     double acScore = 0.0;
     double pcScore = 0.0;
     double planeCorrelation = 0.0;
+    // rpOffsetMm below; none for a pair whose regions the RP did not place
+    std::optional<double> rpOffsetMm;
     // The two RP candidates: how far apart they put the AC and PC (the larger, mm), and the chosen
     // candidate's score sum against the other's.
     double candidatesApartMm = 0.0;
@@ -39,3 +45,16 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
 // The support of an AC-PC distance: 1 within the ranges' distances, 0.5 at their margin outside, 0 at
 // twice the margin. A distance whose support is 0.5 or more is plausible: it does not call for review.
 double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges);
+
+// The support of an AC or PC detection score against its levels: 1 without levels, as a model without
+// its ranges cannot judge its scores.
+double scoreSupport(double score, const std::optional<ReviewLevels>& levels);
+
+// How far (mm) the RP lies from the point where the model places it between the AC and PC: the point
+// that divides the AC-PC segment as the model's AC and PC offsets from the RP do (its middle for a
+// model whose offsets give no division). Points in one frame of mm, any rigid one.
+double rpOffsetMm(const float* ac, const float* pc, const float* rp, const model_file_tail& tail);
+
+// The support of that offset: 1 up to the ranges' typical offset, 0.5 at their review level, 0 as far
+// again beyond; plausible from 0.5, as for the distance.
+double rpOffsetSupport(double offsetMm, const PlausibleRanges& ranges);

@@ -34,8 +34,8 @@ std::optional<SlicePosition> firstBest(const std::vector<float>& scores, int nx,
 
 }  // namespace
 
-void detectRP(float* RP1, float* RP2, const LandmarkModel& model, const short* lrVolume, const short* lrMask,
-              const short* di, const short* dj, const short* dk)
+std::vector<LandmarkPoint> detectRP(int count, const LandmarkModel& model, const short* lrVolume, const short* lrMask,
+                                    const short* di, const short* dj, const short* dk)
 {
     const model_file_hdr& header = model.header;
     const dim grid = lrGrid(header);
@@ -66,19 +66,29 @@ void detectRP(float* RP1, float* RP2, const LandmarkModel& model, const short* l
             "and the RP radius.\n\n",
             exitFailure);
     }
-    voxelPointToMillimetres(grid, static_cast<float>(first->i), static_cast<float>(first->j), static_cast<float>(kmid),
-                            RP1);
-
-    // Suppression square of 2r x 2r voxels: r before the first candidate on each axis, r - 1 after it.
-    for (int i = first->i - radius; i <= first->i + radius - 1; i++) {
-        for (int j = first->j - radius; j <= first->j + radius - 1; j++) {
-            const long long index = static_cast<long long>(j) * nx + i;
-            if (index >= 0 && index < static_cast<long long>(sliceVoxels)) {
-                scores[static_cast<std::size_t>(index)] = 0.0f;
+    std::vector<LandmarkPoint> candidates;
+    const auto take = [&](const SlicePosition& position) {
+        LandmarkPoint& point = candidates.emplace_back();
+        voxelPointToMillimetres(grid, static_cast<float>(position.i), static_cast<float>(position.j),
+                                static_cast<float>(kmid), point.data());
+    };
+    take(*first);
+    for (std::optional<SlicePosition> last = first; last && static_cast<int>(candidates.size()) < count;) {
+        // Suppression square of 2r x 2r voxels: r before the last candidate on each axis, r - 1 after it.
+        for (int i = last->i - radius; i <= last->i + radius - 1; i++) {
+            for (int j = last->j - radius; j <= last->j + radius - 1; j++) {
+                const long long index = static_cast<long long>(j) * nx + i;
+                if (index >= 0 && index < static_cast<long long>(sliceVoxels)) {
+                    scores[static_cast<std::size_t>(index)] = 0.0f;
+                }
             }
         }
+        last = firstBest(scores, nx, radius);
+        if (last) {
+            take(*last);
+        } else if (candidates.size() == 1) {
+            take(*first);
+        }
     }
-    const SlicePosition second = firstBest(scores, nx, radius).value_or(*first);
-    voxelPointToMillimetres(grid, static_cast<float>(second.i), static_cast<float>(second.j), static_cast<float>(kmid),
-                            RP2);
+    return candidates;
 }

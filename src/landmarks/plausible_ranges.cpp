@@ -49,6 +49,15 @@ ReviewLevels reviewLevels(std::istringstream& words, const std::string& path, in
     return {numbers[0], numbers[1]};
 }
 
+UpperReviewLevels upperReviewLevels(std::istringstream& words, const std::string& path, int line)
+{
+    const std::vector<double> numbers = numbersOf(words, 2, path, line);
+    if (!(numbers[0] >= 0.0 && numbers[0] < numbers[1])) {
+        refuseRanges(path, line, "expected 0 <= TYPICAL < REVIEW_ABOVE");
+    }
+    return {numbers[0], numbers[1]};
+}
+
 }  // namespace
 
 PlausibleRanges parsePlausibleRanges(const std::string& text, const std::string& path)
@@ -78,6 +87,8 @@ PlausibleRanges parsePlausibleRanges(const std::string& text, const std::string&
             ranges.pcScore = reviewLevels(words, path, line);
         } else if (name == "planeCorrelation") {
             ranges.planeCorrelation = reviewLevels(words, path, line);
+        } else if (name == "rpOffsetMm") {
+            ranges.rpOffsetMm = upperReviewLevels(words, path, line);
         } else {
             refuseRanges(path, line, "unknown measure \"" + name + "\"");
         }

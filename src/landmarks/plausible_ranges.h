@@ -12,6 +12,13 @@ struct ReviewLevels {
     double typical = 0.0;
 };
 
+// The same for a measure that is better the smaller it is: at `typical` and below as good as correct
+// results are, at `reviewAbove` as poor as the poorest of them.
+struct UpperReviewLevels {
+    double typical = 0.0;
+    double reviewAbove = 0.0;
+};
+
 struct PlausibleRanges {
     // AC-PC distances of adult heads; outside by more than the margin, a result needs review.
     double acpcLowMm = 23.0;
@@ -21,6 +28,9 @@ struct PlausibleRanges {
     // ranges can judge them: without them they are not judged.
     std::optional<ReviewLevels> acScore;
     std::optional<ReviewLevels> pcScore;
+    // How far the RP lies from where the model puts it between the AC and PC (mm): an AC-PC line off
+    // the RP in direction or place has a landmark on another structure, or an RP that is.
+    UpperReviewLevels rpOffsetMm = {6.0, 10.0};
     // The reflection correlation about the mid-sagittal plane depends on the volume, not the model.
     ReviewLevels planeCorrelation = {0.55, 0.75};
 };
@@ -28,7 +38,7 @@ struct PlausibleRanges {
 // The ranges of the model at modelPath: its sidecar, the file of the same name with ".ranges" added,
 // when there is one, else the defaults above. The sidecar is text, a '#' line a comment, and one line
 // a measure: "acpcDistanceMm LOW HIGH MARGIN", "acScore REVIEW_BELOW TYPICAL", "pcScore ...",
-// "planeCorrelation ...". A sidecar that cannot be read or parsed throws Failure naming it (exit 1).
+// "planeCorrelation ...", "rpOffsetMm TYPICAL REVIEW_ABOVE". A sidecar that cannot be read or parsed throws Failure naming it (exit 1).
 PlausibleRanges readPlausibleRanges(const std::string& modelPath);
 
 // The same from text in memory; `path` names it in messages.

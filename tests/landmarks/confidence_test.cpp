@@ -19,6 +19,7 @@ PlausibleRanges modelRanges()
     ranges.acScore = ReviewLevels{2000.0, 6000.0};
     ranges.pcScore = ReviewLevels{7000.0, 9000.0};
     ranges.planeCorrelation = ReviewLevels{0.95, 0.98};
+    ranges.rpOffsetMm = UpperReviewLevels{4.0, 8.0};
     return ranges;
 }
 
@@ -30,6 +31,7 @@ MeasuredResult typicalResult()
     result.acScore = 6500.0;
     result.pcScore = 9100.0;
     result.planeCorrelation = 0.98;
+    result.rpOffsetMm = 2.0;
     result.candidatesApartMm = 0.0;
     result.chosenScoreSum = 15600.0;
     result.otherScoreSum = 15600.0;
@@ -69,6 +71,14 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          0.0,
          {"the head is unusually asymmetric about the mid-sagittal plane found (correlation 0.92, correct results "
           "0.95 or more)"}},
+        {"RP offset at its typical level", [](MeasuredResult& r) { r.rpOffsetMm = 4.0; }, 1.0, {}},
+        {"RP offset at its review level", [](MeasuredResult& r) { r.rpOffsetMm = 8.0; }, 0.5, {}},
+        {"RP far off the AC-PC line",
+         [](MeasuredResult& r) { r.rpOffsetMm = 20.7; },
+         0.0,
+         {"the reference point lies 20.7 mm off its usual place between the AC and PC (correct results 8 mm or "
+          "less)"}},
+        {"RP far off a pair it did not place", [](MeasuredResult& r) { r.rpOffsetMm.reset(); }, 1.0, {}},
         {"candidates apart, clear lead",
          [](MeasuredResult& r) {
              r.candidatesApartMm = 12.0;
@@ -114,10 +124,28 @@ TEST(Confidence, WithoutAModelsRangesTheScoresAreNotJudged)
     EXPECT_TRUE(judgeResult(result, PlausibleRanges{}).needsReview);
 }
 
+TEST(Confidence, TheRpOffsetIsMeasuredFromTheModelsDivisionOfTheAcpcSegment)
+{
+    model_file_tail tail;
+    tail.ACalong = -10.0f;  // the AC 10 mm before the RP, the PC 30 mm after it: the RP at a quarter
+    tail.PCoffset[0] = 18.0f;
+    tail.PCoffset[1] = 24.0f;
+    const float ac[3] = {-20.0f, 0.0f, 0.0f};
+    const float pc[3] = {20.0f, 0.0f, 0.0f};
+    const float onItsPlace[3] = {-10.0f, 0.0f, 0.0f};
+    const float off[3] = {-10.0f, 3.0f, 4.0f};
+    EXPECT_EQ(rpOffsetMm(ac, pc, onItsPlace, tail), 0.0);
+    EXPECT_EQ(rpOffsetMm(ac, pc, off, tail), 5.0);
+    // A model without offsets places the RP in the middle.
+    const float middle[3] = {0.0f, 6.0f, 0.0f};
+    EXPECT_EQ(rpOffsetMm(ac, pc, middle, model_file_tail{}), 6.0);
+}
+
 TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
 {
     const PlausibleRanges ranges =
-        parsePlausibleRanges("# ranges\n\nacpcDistanceMm 22.6 32 2.5\n  pcScore 7483 9076\n", "m.mdl.ranges");
+        parsePlausibleRanges("# ranges\n\nacpcDistanceMm 22.6 32 2.5\n  pcScore 7483 9076\nrpOffsetMm 3.5 9\n",
+                             "m.mdl.ranges");
     EXPECT_EQ(ranges.acpcLowMm, 22.6);
     EXPECT_EQ(ranges.acpcHighMm, 32.0);
     EXPECT_EQ(ranges.acpcMarginMm, 2.5);
@@ -126,6 +154,8 @@ TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
     EXPECT_EQ(ranges.pcScore->reviewBelow, 7483.0);
     EXPECT_EQ(ranges.pcScore->typical, 9076.0);
     EXPECT_EQ(ranges.planeCorrelation.reviewBelow, PlausibleRanges{}.planeCorrelation.reviewBelow);
+    EXPECT_EQ(ranges.rpOffsetMm.typical, 3.5);
+    EXPECT_EQ(ranges.rpOffsetMm.reviewAbove, 9.0);
 }
 
 TEST(PlausibleRanges, RefusesWhatItCannotUseNamingTheFileAndLine)
@@ -137,6 +167,7 @@ TEST(PlausibleRanges, RefusesWhatItCannotUseNamingTheFileAndLine)
         {"acpcDistanceMm 30 20 1\n", "line 1: expected 0 < LOW < HIGH and a margin of 0 or more"},
         {"rpScore 1 2\n", "line 1: unknown measure \"rpScore\""},
         {"planeCorrelation nan 1\n", "line 1: \"nan\" is not a number"},
+        {"rpOffsetMm 9 3\n", "line 1: expected 0 <= TYPICAL < REVIEW_ABOVE"},
     };
     for (const auto& [text, message] : cases) {
         try {

@@ -377,15 +377,14 @@ TEST(DetectRP, SecondCandidateLiesOutsideTheAsymmetricSuppressionSquare)
         volume[voxelIndex(grid, qi + (row.di > 0) * reach - (row.di < 0) * reach,
                           qj + (row.dj > 0) * reach - (row.dj < 0) * reach, 3)] += 10;
         const std::vector<short> mask = maskAt(grid, {{11, 11}, {qi, qj}});
-        float RP1[4] = {};
-        float RP2[4] = {};
-        detectRP(RP1, RP2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
+        const std::vector<LandmarkPoint> found =
+            detectRP(2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
                  search.offsets.dj.data(), search.offsets.dk.data());
-        expectPoint(RP1, pointOf(grid, 11, 11, 3));
+        expectPoint(found[0].data(), pointOf(grid, 11, 11, 3));
         if (row.suppressed) {
-            expectPoint(RP2, pointOf(grid, 11, 11, 3));
+            expectPoint(found[1].data(), pointOf(grid, 11, 11, 3));
         } else {
-            expectPoint(RP2, pointOf(grid, static_cast<float>(qi), static_cast<float>(qj), 3));
+            expectPoint(found[1].data(), pointOf(grid, static_cast<float>(qi), static_cast<float>(qj), 3));
         }
     }
     // (11, 11) on the LR grid of 3 mm voxels is 1.5 mm before the centre on both axes.
@@ -406,13 +405,34 @@ TEST(DetectRP, EqualScoresGoToSmallerIThenSmallerJ)
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.a[0] << " " << row.a[1]);
         const std::vector<short> mask = maskAt(grid, {row.a, row.b});
-        float RP1[4] = {};
-        float RP2[4] = {};
-        detectRP(RP1, RP2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
+        const std::vector<LandmarkPoint> found =
+            detectRP(2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
                  search.offsets.dj.data(), search.offsets.dk.data());
         const std::array<int, 2> second = row.first == row.a ? row.b : row.a;
-        expectPoint(RP1, pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
-        expectPoint(RP2, pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
+        expectPoint(found[0].data(), pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
+        expectPoint(found[1].data(), pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
+    }
+}
+
+TEST(DetectRP, FurtherCandidatesEachLieOutsideTheSquaresOfThoseBefore)
+{
+    const dim grid = lr();
+    const std::vector<short> volume = rampVolume(grid);
+    const RPSearch search = rampModel(volume);
+    // Alike scores, so the order is the scan's: (5, 13) lies in the square of (5, 12), and nothing is
+    // left after (9, 14), so four asked for give three.
+    const std::vector<short> mask = maskAt(grid, {{9, 14}, {5, 13}, {7, 4}, {5, 12}});
+    const std::vector<std::array<int, 2>> expected = {{5, 12}, {7, 4}, {9, 14}};
+    for (const int count : {2, 4}) {
+        SCOPED_TRACE(count);
+        const std::vector<LandmarkPoint> found =
+            detectRP(count, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
+                     search.offsets.dj.data(), search.offsets.dk.data());
+        ASSERT_EQ(found.size(), std::min<std::size_t>(static_cast<std::size_t>(count), expected.size()));
+        for (std::size_t c = 0; c < found.size(); c++) {
+            expectPoint(found[c].data(),
+                        pointOf(grid, static_cast<float>(expected[c][0]), static_cast<float>(expected[c][1]), 3));
+        }
     }
 }
 
@@ -442,16 +462,15 @@ TEST(DetectRP, PositionsCloserThanTheRadiusToAnEdgeAreNoCandidates)
                                                       offsets.dk.data(), static_cast<int>(offsets.di.size()), 1, means);
         ASSERT_NEAR(candidateScore(matcher, row.i, row.j, 3), 1.0f, 1e-6);
         const std::vector<short> mask = maskAt(grid, {{row.i, row.j}});
-        float RP1[4] = {};
-        float RP2[4] = {};
         const auto detect = [&] {
-            detectRP(RP1, RP2, readLandmarkModel(path), volume.data(), mask.data(), offsets.di.data(),
-                     offsets.dj.data(), offsets.dk.data());
+            return detectRP(2, readLandmarkModel(path), volume.data(), mask.data(), offsets.di.data(),
+                            offsets.dj.data(), offsets.dk.data());
         };
         if (row.candidate) {
-            detect();
-            expectPoint(RP1, pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
-            expectPoint(RP2, pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
+            const std::vector<LandmarkPoint> found = detect();
+            ASSERT_EQ(found.size(), 2u);
+            expectPoint(found[0].data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
+            expectPoint(found[1].data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
         } else {
             EXPECT_THROW(detect(), Failure);
         }
@@ -481,10 +500,8 @@ TEST(DetectRP, NoPositiveCandidateIsAFailure)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        float RP1[4] = {};
-        float RP2[4] = {};
         try {
-            detectRP(RP1, RP2, readLandmarkModel(search.path), row.volume->data(), row.mask.data(),
+            detectRP(2, readLandmarkModel(search.path), row.volume->data(), row.mask.data(),
                      search.offsets.di.data(), search.offsets.dj.data(), search.offsets.dk.data());
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
