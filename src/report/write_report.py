@@ -2,8 +2,8 @@
 import base64
 import os
 import pathlib
+import secrets
 import sys
-import tempfile
 
 from report.group_table import read_group_table
 from report.outlier_rules import cohort_ranges, flags_of_scan
@@ -55,10 +55,21 @@ def _picture_uri(output_dir, figure):
     return f"data:{kind};base64," + base64.b64encode(data).decode("ascii")
 
 
+def _create_temporary(folder, prefix, suffix):
+    """A new file of a name no other has in the folder, open for writing, with the mode an ordinary write gives
+    (0666 less the umask; mkstemp's files are private)."""
+    while True:
+        temporary = folder / f"{prefix}{secrets.token_hex(6)}{suffix}"
+        try:
+            return os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666), temporary
+        except FileExistsError:
+            continue
+
+
 def _write_in_place(path, text):
     folder = path.parent if str(path.parent) else pathlib.Path(".")
     try:
-        descriptor, temporary = tempfile.mkstemp(prefix=f".{path.name}.", suffix=".tmp", dir=folder)
+        descriptor, temporary = _create_temporary(folder, f".{path.name}.", ".tmp")
     except OSError as error:
         raise ReportFailure(f"Cannot write the report {path}: {error.strerror}") from error
     try:
@@ -66,7 +77,6 @@ def _write_in_place(path, text):
             page.write(text)
             page.flush()
             os.fsync(page.fileno())
-        os.chmod(temporary, 0o644)
         os.replace(temporary, path)
     except OSError as error:
         os.unlink(temporary)

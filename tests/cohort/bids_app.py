@@ -116,6 +116,15 @@ class BidsApp(unittest.TestCase):
                 self.assertTrue(validator.is_bids("/" + raw), raw)
         self.assertFalse(os.listdir(os.path.join(self.output, ".work")))
 
+    def test_every_file_written_has_the_mode_of_an_ordinary_write(self):
+        # Files written under a temporary name keep no private mode: the group reads the sidecars and run
+        # records as it reads the images beside them.
+        umask = os.umask(0)
+        os.umask(umask)
+        modes = {relative: oct(os.stat(os.path.join(self.output, relative)).st_mode & 0o777)
+                 for relative in tree_digest(self.output)}
+        self.assertEqual({relative: mode for relative, mode in modes.items() if mode != oct(0o666 & ~umask)}, {})
+
     def test_dataset_description_names_the_version_and_the_model(self):
         with open(os.path.join(self.output, "dataset_description.json")) as stream:
             description = json.load(stream)

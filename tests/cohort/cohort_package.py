@@ -8,13 +8,32 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TESSALOID_SOURCE_DIR"], "src", "cohort"))
 
-from tessaloid_cohort import fix_files, group_table, progress, scans  # noqa: E402
+from tessaloid_cohort import files, fix_files, group_table, progress, scans  # noqa: E402
 
 
 def touch(root, relative):
     path = os.path.join(root, relative)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     open(path, "w").close()
+
+
+class WritingInPlace(unittest.TestCase):
+    def test_a_file_replaces_the_old_one_whole_with_the_mode_of_an_ordinary_write(self):
+        folder = tempfile.mkdtemp()
+        path = os.path.join(folder, "record.json")
+        with open(path, "w") as stream:
+            stream.write("the old record")
+        for umask, mode in ((0o022, 0o644), (0o027, 0o640), (0o077, 0o600)):
+            with self.subTest(umask=oct(umask)):
+                earlier = os.umask(umask)
+                try:
+                    files.write_json_in_place(path, {"status": "ok"})
+                finally:
+                    os.umask(earlier)
+                self.assertEqual(oct(os.stat(path).st_mode & 0o777), oct(mode))
+                with open(path) as stream:
+                    self.assertEqual(stream.read(), '{\n  "status": "ok"\n}\n')
+                self.assertEqual(os.listdir(folder), ["record.json"])
 
 
 class FindingScans(unittest.TestCase):

@@ -20,6 +20,12 @@ from report.report_failure import ReportFailure  # noqa: E402
 from report.write_report import write_report  # noqa: E402
 
 
+
+def current_umask():
+    earlier = os.umask(0)
+    os.umask(earlier)
+    return earlier
+
 class PageParts(html.parser.HTMLParser):
     """The table rows, the JSON scripts, the plots' dots and names, and the summary's cells of a page."""
 
@@ -163,11 +169,21 @@ class WriteReportTest(unittest.TestCase):
         self.assertNotIn("0", json.loads(page.scripts["scan-pictures"]))
         self.assertEqual(len(page.rows), len(self.rows))
 
+    def test_the_page_gets_the_mode_of_an_ordinary_write(self):
+        for umask, mode in ((0o022, 0o644), (0o027, 0o640), (0o002, 0o664)):
+            with self.subTest(umask=oct(umask)):
+                earlier = os.umask(umask)
+                try:
+                    self.write_and_parse()
+                finally:
+                    os.umask(earlier)
+                self.assertEqual(oct(self.page_path.stat().st_mode & 0o777), oct(mode))
+
     def test_written_in_place(self):
         self.page_path.write_text("the old page", encoding="utf-8")
         self.write_and_parse()
         self.assertTrue(self.page_path.read_text(encoding="utf-8").startswith("<!DOCTYPE html>"))
-        self.assertEqual(oct(self.page_path.stat().st_mode & 0o777), oct(0o644))
+        self.assertEqual(oct(self.page_path.stat().st_mode & 0o777), oct(0o666 & ~current_umask()))
         leftovers = [path.name for path in self.folder.iterdir() if path.name.startswith(".report.html")]
         self.assertEqual(leftovers, [])
         if os.geteuid() != 0:

@@ -2,7 +2,19 @@
 import hashlib
 import json
 import os
-import tempfile
+import secrets
+
+
+def create_temporary(folder, prefix, suffix):
+    """A new file of a name no other has in the folder, open for writing: (descriptor, path). Unlike mkstemp's
+    private files it gets the mode an ordinary write gives (0666 less the process's umask), so that a lab's group
+    can read the derivatives as it reads the images beside them."""
+    while True:
+        path = os.path.join(folder, f"{prefix}{secrets.token_hex(6)}{suffix}")
+        try:
+            return os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666), path
+        except FileExistsError:
+            continue
 
 
 def write_in_place(path, data):
@@ -10,7 +22,7 @@ def write_in_place(path, data):
     into place, so an interrupted run leaves either the old file or the whole new one."""
     folder = os.path.dirname(path) or "."
     os.makedirs(folder, exist_ok=True)
-    handle, temporary = tempfile.mkstemp(dir=folder, prefix=".", suffix=".part")
+    handle, temporary = create_temporary(folder, ".", ".part")
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(data.encode("utf-8") if isinstance(data, str) else data)
