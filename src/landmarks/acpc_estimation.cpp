@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -21,6 +22,8 @@ constexpr SearchRadii largestRadii = {200.0, 100.0, 100.0};  // mm, themselves a
 // The two RP candidates every volume searches from, and three more for a volume where neither gives a
 // plausible AC and PC.
 constexpr int rpCandidatesSought = 5;
+// In-plane turns (degrees) of the search frame tried when no candidate is plausible.
+constexpr std::array<double, 4> pitchRetriesDegrees = {15.0, -15.0, 30.0, -30.0};
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
 std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
@@ -47,6 +50,60 @@ void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int 
                           " coincide in the mid-sagittal plane, so the AC-PC line has no direction.\n\n",
                       exitFailure);
     }
+}
+
+// The landmark search in one in-plane turn of the mid-sagittal frame: the volume and its head mask on
+// the search grids, the RP candidates and the AC and PC of each, and the candidate kept.
+struct FrameSearch {
+    Matrix4 tmsp{};  // volume centred mm -> this frame's mid-sagittal mm
+    std::vector<short> hrImage;
+    std::vector<unsigned char> rpDisc;
+    std::array<LandmarkCandidate, 2> candidates{};
+    std::array<SearchedRegions, 2> regions;
+    CandidateChoice choice;
+};
+
+FrameSearch searchInFrame(const Matrix4& tmsp, const InputVolume& input, const std::vector<short>& headMask,
+                          const LandmarkModel& model, const SearchRadii& radii)
+{
+    const dim hr = hrGrid(model.header);
+    const dim lr = lrGrid(model.header);
+    FrameSearch found;
+    found.tmsp = tmsp;
+    // The mid-sagittal plane becomes the middle slice of the search grids.
+    found.hrImage = resampleOntoGrid(input.voxels.data(), input.grid, hr, tmsp);
+    const std::vector<short> lrImage = resizeXYZ(found.hrImage.data(), hr, lr);
+    std::vector<short> hrMask = resampleOntoGrid(headMask.data(), input.grid, hr, tmsp);
+    // Also cuts the HR mask down to the RP search cylinder.
+    found.rpDisc = expandMask(hrMask.data(), hr, model.tail.RPcenter, radii[0]);
+    const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
+
+    const TemplateOffsets& rpTemplate = model.rpOffsets;
+    const std::vector<LandmarkPoint> rps = detectRP(rpCandidatesSought, model, lrImage.data(), lrMask.data(),
+                                                    rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
+    const LandmarkSearch search{model, hr, found.hrImage, radii[1], radii[2]};
+    for (std::size_t c = 0; c < found.candidates.size(); c++) {
+        found.candidates[c] = searchFromRp(rps[c], search, found.regions[c]);
+    }
+    found.choice = choosePlausibleCandidate(found.candidates, found.regions, {rps.begin() + 2, rps.end()}, search);
+    return found;
+}
+
+double scoreSum(const FrameSearch& search)
+{
+    const LandmarkCandidate& chosen = search.candidates[static_cast<std::size_t>(search.choice.index)];
+    return static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore);
+}
+
+// The frame turned within the mid-sagittal plane (about its z axis) by `degrees`: the same plane, the
+// head's pitch on the search grids changed by that angle.
+Matrix4 turnedInPlane(const Matrix4& tmsp, double degrees)
+{
+    Matrix4 turn{};
+    rotate(turn.data(), static_cast<float>(degrees * std::numbers::pi / 180.0), 0.0f, 0.0f, 1.0f);
+    Matrix4 turned{};
+    multi(turn.data(), 4, 4, tmsp.data(), 4, 4, turned.data());
+    return turned;
 }
 
 // What the run measured that tells how far its result can be trusted.
@@ -93,14 +150,8 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
 {
     StageClock clock;
     validateSearchRadii(radii);
-    const double rpRadius = radii[0];
-    const double acRadius = radii[1];
-    const double pcRadius = radii[2];
 
-    const model_file_tail& tail = model.tail;
     const dim hr = hrGrid(model.header);
-    const dim lr = lrGrid(model.header);
-    const TemplateOffsets& rpTemplate = model.rpOffsets;
     const std::string& volumeName = input.name;
     const std::vector<short>& volume = input.voxels;
 
@@ -114,10 +165,6 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     requireFinite(estimate.tmspFound, volumeName);
     estimate.seconds.planeSearch = clock.lap();
 
-    // The mid-sagittal plane becomes the middle slice of the search grids.
-    const std::vector<short> hrImage = resampleOntoGrid(volume.data(), geometry, hr, estimate.tmspFound);
-    const std::vector<short> lrImage = resizeXYZ(hrImage.data(), hr, lr);
-
     int headVoxels = 0;
     const std::optional<std::vector<short>> headMask =
         thresholdImageOtsu(volume.data(), static_cast<int>(volume.size()), headVoxels);
@@ -125,20 +172,29 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         throw Failure("\nError: no head could be found in " + volumeName + ": its intensities give no head mask.\n\n",
                       exitFailure);
     }
-    std::vector<short> hrMask = resampleOntoGrid(headMask->data(), geometry, hr, estimate.tmspFound);
-    // Also cuts the HR mask down to the RP search cylinder.
-    const std::vector<unsigned char> rpDisc = expandMask(hrMask.data(), hr, tail.RPcenter, rpRadius);
-    const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
-
-    const std::vector<LandmarkPoint> rps = detectRP(rpCandidatesSought, model, lrImage.data(), lrMask.data(),
-                                                    rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
-    const LandmarkSearch search{model, hr, hrImage, acRadius, pcRadius};
-    std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
-    std::array<SearchedRegions, 2> regions;
-    for (std::size_t c = 0; c < candidates.size(); c++) {
-        candidates[c] = searchFromRp(rps[c], search, regions[c]);
+    FrameSearch found = searchInFrame(estimate.tmspFound, input, *headMask, model, radii);
+    // A head pitched beyond the turns of the model's templates, or thick-sliced across the plane, may give
+    // no plausible pair: the search is made again with the frame turned in the plane each way, and of the
+    // plausible results the one whose AC and PC score highest is taken (a landmark on another structure
+    // can be plausible in one turn, and scores less than the landmark in another).
+    if (!found.choice.plausible) {
+        std::optional<FrameSearch> best;
+        for (const double degrees : pitchRetriesDegrees) {
+            FrameSearch turned =
+                searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii);
+            if (turned.choice.plausible && (!best || scoreSum(turned) > scoreSum(*best))) {
+                best = std::move(turned);
+            }
+        }
+        if (best) {
+            found = std::move(*best);
+        }
     }
-    estimate.chosen = choosePlausibleCandidate(candidates, regions, {rps.begin() + 2, rps.end()}, search);
+    estimate.tmspFound = found.tmsp;
+    estimate.candidates = found.candidates;
+    estimate.chosen = found.choice.index;
+    const std::vector<short>& hrImage = found.hrImage;
+    const std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
     const LandmarkCandidate& chosen = candidates[estimate.chosen];
     if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
         throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",
@@ -163,9 +219,9 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
 
     estimate.seconds.detection = clock.lap();
 
-    estimate.views = diagnosticViews(regions[estimate.chosen].ac.data(), regions[estimate.chosen].pc.data(),
-                                     rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), hr,
-                                     geometry, volume.data(), estimate.tmspLevelled.data());
+    estimate.views = diagnosticViews(found.regions[estimate.chosen].ac.data(), found.regions[estimate.chosen].pc.data(),
+                                     found.rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(),
+                                     hr, geometry, volume.data(), estimate.tmspLevelled.data());
     estimate.seconds.writing = clock.lap();
 
     ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());

@@ -45,8 +45,8 @@ std::vector<unsigned char> searchFromOther(LandmarkCandidate& trial, Landmark se
     const float usual = static_cast<float>((ranges.acpcLowMm + ranges.acpcHighMm) / 2.0);
     const bool ac = searched == Landmark::AC;
     const float offset[2] = {ac ? -usual : usual, 0.0f};
-    std::vector<unsigned char> region = definePCregion(search.hr, (ac ? trial.pc : trial.ac).data(), offset,
-                                                       ac ? search.acRadius : search.pcRadius);
+    std::vector<unsigned char> region =
+        definePCregion(search.hr, (ac ? trial.pc : trial.ac).data(), offset, ac ? search.acRadius : search.pcRadius);
     (ac ? trial.acScore : trial.pcScore) = detectIn(searched, ac ? trial.ac : trial.pc, region, search);
     return region;
 }
@@ -95,26 +95,27 @@ LandmarkCandidate searchFromRp(const LandmarkPoint& rp, const LandmarkSearch& se
     candidate.rp = rp;
     regions.pc = definePCregion(search.hr, rp.data(), tail.PCoffset, search.pcRadius);
     candidate.pcScore = detectIn(Landmark::PC, candidate.pc, regions.pc, search);
-    regions.ac = defineACregion(search.hr, rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross,
-                                search.acRadius);
+    regions.ac =
+        defineACregion(search.hr, rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross, search.acRadius);
     candidate.acScore = detectIn(Landmark::AC, candidate.ac, regions.ac, search);
     return candidate;
 }
 
-int choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates, std::array<SearchedRegions, 2>& regions,
-                             const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search)
+CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates,
+                                         std::array<SearchedRegions, 2>& regions,
+                                         const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search)
 {
     const int chosen = chooseRPCandidate(candidates);
     const int other = 1 - chosen;
     if (isPlausible(candidates[chosen], search.model)) {
-        return chosen;
+        return {chosen, true};
     }
     if (isPlausible(candidates[other], search.model)) {
-        return other;
+        return {other, true};
     }
     for (const int c : {chosen, other}) {
         if (placeFromOneLandmark(candidates[c], regions[c], search)) {
-            return c;
+            return {c, true};
         }
     }
     for (const LandmarkPoint& rp : furtherRps) {
@@ -123,8 +124,8 @@ int choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates, std::
         if (isPlausible(further, search.model) || placeFromOneLandmark(further, furtherRegions, search)) {
             candidates[chosen] = further;
             regions[chosen] = std::move(furtherRegions);
-            return chosen;
+            return {chosen, true};
         }
     }
-    return chosen;
+    return {chosen, false};
 }

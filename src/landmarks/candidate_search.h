@@ -30,11 +30,18 @@ struct LandmarkSearch {
 // placed from the RP and that PC.
 LandmarkCandidate searchFromRp(const LandmarkPoint& rp, const LandmarkSearch& search, SearchedRegions& regions);
 
-// Index of the candidate to keep, 0 or 1, after making it plausible where it can. The candidate with
+// The candidate to keep, 0 or 1, and whether its pair is plausible.
+struct CandidateChoice {
+    int index = 0;
+    bool plausible = false;
+};
+
+// The candidate to keep, after making it plausible where it can. The candidate with
 // the higher score sum (chooseRPCandidate) when plausible; else the other when it is; else the first
 // of them whose AC and PC, each searched again from the other alone, make a plausible pair; else,
 // searched from each further RP candidate in turn (`furtherRps`), the first plausible one, which
 // replaces the chosen candidate in its slot. With nothing plausible the first choice stands, and the
 // confidence says so. Candidates and regions replaced are the ones of the index returned.
-int choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates, std::array<SearchedRegions, 2>& regions,
-                             const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search);
+CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates,
+                                         std::array<SearchedRegions, 2>& regions,
+                                         const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search);

@@ -186,6 +186,27 @@ TEST(Plausibility, AnImplausiblePairIsSearchedAgainFromOneLandmark)
     EXPECT_FALSE(estimate.confidence.needsReview);
 }
 
+// Colin27 pitched 30 degrees and rolled 15, in 3 mm slices across the mid-sagittal plane with its lowest 30 mm cut
+// away: in the plane's own frame no RP candidate, further one or pair searched again from one landmark is
+// plausible with the model that never saw Colin27 (AC-PC 37.5 mm, PC score 7076). Searched again in the frame
+// turned within the plane, the pair that scores highest is the right one.
+TEST(Plausibility, AHeadNoFrameFitsIsSearchedAgainInTurnedFrames)
+{
+    const LandmarkModel model = readLandmarkModel(leftOutModel);
+    const std::string stem = sampleMovedHead("colin27-pitched-thick",
+                                             "--source Colin27 --seed 7012 --rotate 30 -15 2.09 --shift 25 -4.45 "
+                                             "-13.03 --code ILA --voxel 1 3 1 --cut-bottom 30 --noise 0.0111 "
+                                             "--bias 0.15");
+    const InputVolume volume = readInputVolume(stem + ".hdr", "ILA");
+    const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii, {.refine = true});
+    const LandmarkErrors errors = errorsAgainstTruth(estimate, stem, volume.grid);
+    std::printf("pitched thick-sliced head: AC %.3f PC %.3f mm, length %.3f mm\n", errors.ac, errors.pc,
+                errors.length);
+    EXPECT_LT(errors.ac, 2.0);
+    EXPECT_LT(errors.pc, 2.0);
+    EXPECT_FALSE(estimate.confidence.needsReview);
+}
+
 // When no pair is plausible the choice stands and the result asks for review: here because the ranges ask for an
 // AC-PC distance no head has, so far that a landmark searched from the other falls outside the search grid.
 TEST(Plausibility, WhenNothingIsPlausibleTheResultNeedsReview)
