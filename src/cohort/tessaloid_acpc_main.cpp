@@ -4,12 +4,15 @@
 #include "cohort/volume_command_line.h"
 #include "cohort/volume_run.h"
 #include "common/failure.h"
+#include "imageio/nifti_reader.h"
 
 int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        showImageLibraryMessages(false);
         VolumeSettings settings = readVolumeCommandLine(argc, argv);
+        showImageLibraryMessages(settings.verbose != 0);
         status = runVolume(settings);
     } catch (const Failure& failure) {
         std::fputs(failure.what(), stdout);

@@ -4,12 +4,15 @@
 #include "common/failure.h"
 #include "front/command_line.h"
 #include "front/run.h"
+#include "imageio/nifti_reader.h"
 
 int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        showImageLibraryMessages(false);
         RunSettings settings = readCommandLine(argc, argv);
+        showImageLibraryMessages(settings.verbose != 0);
         status = run(settings);
     } catch (const Failure& failure) {
         std::fputs(failure.what(), stdout);

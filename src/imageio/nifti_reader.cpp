@@ -6,9 +6,12 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <nifti1_io.h>
 
@@ -40,9 +43,15 @@ struct NiftiImageRelease {
 };
 using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
 
-Failure cannotRead(const std::string& name, const std::string& after = "")
+// What follows the reader's own message when a volume cannot be read.
+const std::string couldNotRead = "\nError: I could not read the input image.\n\n";
+
+// "\nError: cannot read <name>\n\n", with ": <reason>." after the name when the reader can name one,
+// then `after`.
+Failure cannotRead(const std::string& name, const std::string& after, const std::string& reason = "")
 {
-    return Failure("\nError: cannot read " + name + "\n\n" + after, exitFailure);
+    return Failure("\nError: cannot read " + name + (reason.empty() ? "" : ": " + reason + ".") + "\n\n" + after,
+                   exitFailure);
 }
 
 Matrix4 asMatrix4(const mat44& m)
@@ -75,29 +84,165 @@ std::optional<Matrix4> headerVoxelToWorld(const nifti_image& image)
     return chosen;
 }
 
-// The header of a NIfTI file, or nothing. Only a regular file is opened: a FIFO would block the open.
-nifti_image* readHeaderOf(const std::string& fileName)
+// What is wrong with a file's header, told from its first bytes, before the library reads it (and
+// prints its own complaints): too short, not a NIfTI-1 or ANALYZE 7.5 header, or a dimension count out
+// of range. Nothing when none of these is the case.
+std::optional<std::string> headerProblem(const std::string& name)
 {
-    return check_F_R_permission(fileName) ? nifti_image_read(fileName.c_str(), 0) : nullptr;
+    unsigned char header[348] = {};
+    znzFile file = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    if (znz_isnull(file)) {
+        return std::strerror(errno);
+    }
+    const std::size_t held = znzread(header, 1, sizeof header, file);
+    znzclose(file);
+    if (held < sizeof header) {
+        return "it holds " + std::to_string(held) + " bytes, fewer than the 348 of a NIfTI header";
+    }
+    const auto little = [&](std::size_t offset, int bytes) {
+        std::uint32_t value = 0;
+        for (int b = bytes - 1; b >= 0; b--) {
+            value = value << 8 | header[offset + static_cast<std::size_t>(b)];
+        }
+        return value;
+    };
+    const auto big = [&](std::size_t offset, int bytes) {
+        std::uint32_t value = 0;
+        for (int b = 0; b < bytes; b++) {
+            value = value << 8 | header[offset + static_cast<std::size_t>(b)];
+        }
+        return value;
+    };
+    const bool swapped = little(0, 4) != 348;
+    if (swapped && big(0, 4) != 348) {
+        return std::string("it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)");
+    }
+    const int dimensions = static_cast<std::int16_t>(swapped ? big(40, 2) : little(40, 2));
+    if (dimensions < 1 || dimensions > 7) {
+        return "its header gives " + std::to_string(dimensions) + " dimensions (dim[0]), not 1 to 7";
+    }
+    // The library would take a spacing of 0, or one that is not finite, as 1 mm: a head of the wrong size.
+    float spacing[3];
+    for (std::size_t axis = 0; axis < 3; axis++) {
+        const std::uint32_t bits = swapped ? big(80 + 4 * axis, 4) : little(80 + 4 * axis, 4);
+        std::memcpy(&spacing[axis], &bits, sizeof bits);
+    }
+    if (!std::all_of(spacing, spacing + 3, [](float size) { return std::isfinite(size) && size != 0.0f; })) {
+        char sizes[96];
+        std::snprintf(sizes, sizeof sizes, "%g x %g x %g", std::fabs(spacing[0]), std::fabs(spacing[1]),
+                      std::fabs(spacing[2]));
+        return "its voxel size " + std::string(sizes) + " (mm) is impossible: each size must be positive and finite";
+    }
+    return std::nullopt;
 }
 
-// The library allocates the whole first volume before it reads a byte of it, so a header announcing far
-// more voxels than its file holds is refused from the header and the file's length alone. The length
-// of a compressed file says nothing of what it holds.
-bool firstVolumeFitsInFile(const nifti_image& image)
+// The header of a NIfTI file. Only a regular file is opened: a FIFO would block the open. Failure, with
+// `after` behind the message, when it cannot be read.
+NiftiImagePointer readHeaderOf(const std::string& fileName, const std::string& after)
 {
-    if (image.iname == nullptr) {
+    if (!check_F_R_permission(fileName)) {
+        throw cannotRead(fileName, after);
+    }
+    if (const std::optional<std::string> problem = headerProblem(fileName)) {
+        throw cannotRead(fileName, after, *problem);
+    }
+    NiftiImagePointer image(nifti_image_read(fileName.c_str(), 0));
+    if (!image || image->nvox == 0) {
+        throw cannotRead(fileName, after);
+    }
+    // The limits of an ANALYZE header, before anything is allocated.
+    checkMatrixSize(image->nx, image->ny, image->nz, fileName);
+    return image;
+}
+
+// The data types with one real value per voxel, which the reader turns into intensities.
+bool hasOneRealValue(int datatype)
+{
+    switch (datatype) {
+    case DT_UINT8:
+    case DT_INT8:
+    case DT_INT16:
+    case DT_UINT16:
+    case DT_INT32:
+    case DT_UINT32:
+    case DT_INT64:
+    case DT_UINT64:
+    case DT_FLOAT32:
+    case DT_FLOAT64:
+        return true;
+    default:
         return false;
     }
+}
+
+// The bytes of the first volume as the header announces them.
+std::uintmax_t firstVolumeBytes(const nifti_image& image)
+{
+    return static_cast<std::uintmax_t>(image.nx) * static_cast<std::uintmax_t>(image.ny) *
+           static_cast<std::uintmax_t>(image.nz) * static_cast<std::uintmax_t>(image.nbyper);
+}
+
+Failure truncated(const std::string& name, std::uintmax_t held, std::uintmax_t needed)
+{
+    return cannotRead(name, couldNotRead,
+                      "the file is truncated, it holds " + std::to_string(held) + " of the " + std::to_string(needed) +
+                          " bytes of voxel data its header announces");
+}
+
+// A header announcing more voxels than an uncompressed file holds is refused from the header and the
+// file's length alone, before anything is allocated. The length of a compressed file says nothing of
+// what it holds: readFirstVolume finds out.
+void requireFirstVolumeInFile(const nifti_image& image, const std::string& name)
+{
+    if (image.iname == nullptr) {
+        throw cannotRead(name, couldNotRead);
+    }
     if (nifti_is_gzfile(image.iname)) {
-        return true;
+        return;
     }
     struct stat status;
-    const std::uintmax_t voxels = static_cast<std::uintmax_t>(image.nx) * static_cast<std::uintmax_t>(image.ny) *
-                                  static_cast<std::uintmax_t>(image.nz);
-    const std::uintmax_t needed = static_cast<std::uintmax_t>(std::max(image.iname_offset, 0)) +
-                                  voxels * static_cast<std::uintmax_t>(image.nbyper);
-    return stat(image.iname, &status) == 0 && static_cast<std::uintmax_t>(status.st_size) >= needed;
+    if (stat(image.iname, &status) != 0) {
+        throw cannotRead(image.iname, couldNotRead, std::strerror(errno));
+    }
+    const std::uintmax_t offset = static_cast<std::uintmax_t>(std::max(image.iname_offset, 0));
+    const std::uintmax_t size = static_cast<std::uintmax_t>(status.st_size);
+    const std::uintmax_t needed = firstVolumeBytes(image);
+    if (size < offset + needed) {
+        throw truncated(image.iname, size > offset ? size - offset : 0, needed);
+    }
+}
+
+// The first volume's bytes, read here rather than by the library so that a short file is told with its
+// counts instead of the library's warnings, in the machine's byte order.
+std::vector<char> readFirstVolume(const nifti_image& image)
+{
+    const std::uintmax_t needed = firstVolumeBytes(image);
+    std::vector<char> bytes(static_cast<std::size_t>(needed));
+    znzFile file = znzopen(image.iname, "rb", nifti_is_gzfile(image.iname));
+    if (znz_isnull(file)) {
+        throw cannotRead(image.iname, couldNotRead, std::strerror(errno));
+    }
+    std::size_t held = 0;
+    if (znzseek(file, std::max(image.iname_offset, 0), SEEK_SET) >= 0) {
+        // In blocks: gzip's reads take an unsigned count.
+        constexpr std::size_t block = std::size_t{1} << 26;
+        while (held < bytes.size()) {
+            const std::size_t wanted = std::min(block, bytes.size() - held);
+            const std::size_t got = znzread(bytes.data() + held, 1, wanted, file);
+            held += got;
+            if (got < wanted) {
+                break;
+            }
+        }
+    }
+    znzclose(file);
+    if (held < bytes.size()) {
+        throw truncated(image.iname, held, needed);
+    }
+    if (image.byteorder != nifti_short_order() && image.swapsize > 1) {
+        nifti_swap_Nbytes(bytes.size() / static_cast<std::size_t>(image.swapsize), image.swapsize, bytes.data());
+    }
+    return bytes;
 }
 
 NiftiHeaderGeometry geometryOf(const nifti_image& image)
@@ -125,44 +270,44 @@ void appendRealValues(const void* data, std::size_t count, std::vector<double>& 
     }
 }
 
-// The stored values of one 3-D volume as real numbers, or false for a type without one real value
-// per voxel.
-bool storedValues(int datatype, const void* data, std::size_t count, std::vector<double>& values)
+// The stored values of one 3-D volume as real numbers, for a type with one real value per voxel
+// (hasOneRealValue).
+void storedValues(int datatype, const void* data, std::size_t count, std::vector<double>& values)
 {
     values.resize(count);
     switch (datatype) {
     case DT_UINT8:
         appendRealValues<std::uint8_t>(data, count, values);
-        return true;
+        return;
     case DT_INT8:
         appendRealValues<std::int8_t>(data, count, values);
-        return true;
+        return;
     case DT_INT16:
         appendRealValues<std::int16_t>(data, count, values);
-        return true;
+        return;
     case DT_UINT16:
         appendRealValues<std::uint16_t>(data, count, values);
-        return true;
+        return;
     case DT_INT32:
         appendRealValues<std::int32_t>(data, count, values);
-        return true;
+        return;
     case DT_UINT32:
         appendRealValues<std::uint32_t>(data, count, values);
-        return true;
+        return;
     case DT_INT64:
         appendRealValues<std::int64_t>(data, count, values);
-        return true;
+        return;
     case DT_UINT64:
         appendRealValues<std::uint64_t>(data, count, values);
-        return true;
+        return;
     case DT_FLOAT32:
         appendRealValues<float>(data, count, values);
-        return true;
+        return;
     case DT_FLOAT64:
         appendRealValues<double>(data, count, values);
-        return true;
+        return;
     default:
-        return false;
+        return;
     }
 }
 
@@ -181,6 +326,8 @@ void applyIntensityScaling(const nifti_image& image, std::vector<double>& values
 
 }  // namespace
 
+void showImageLibraryMessages(bool shown) { nifti_set_debug_level(shown ? 1 : 0); }
+
 bool isNiftiVolumeName(const std::string& name)
 {
     if (isSingleNiftiFileName(name)) {
@@ -194,41 +341,22 @@ bool isNiftiVolumeName(const std::string& name)
 NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
-    const NiftiImagePointer image(readHeaderOf(fileName));
-    if (!image || image->nvox == 0) {
-        throw cannotRead(fileName);
-    }
-    // The library may count voxels beyond a grid with a size of 0 (a dim[0] of 0, for one).
-    checkMatrixSize(image->nx, image->ny, image->nz, fileName);
-    return geometryOf(*image);
+    return geometryOf(*readHeaderOf(fileName, ""));
 }
 
 NiftiVolume readNiftiVolume(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
-    const std::string couldNotRead = "\nError: I could not read the input image.\n\n";
-    nifti_brick_list bricks{};
-    const int firstVolume[1] = {0};
-    // The header first: reading bricks alone would report the one volume read, not the volumes there are.
-    const NiftiImagePointer image(readHeaderOf(fileName));
-    if (image) {
-        // The limits of an ANALYZE header, before anything is allocated (the library itself refuses
-        // spacings that are not positive).
-        checkMatrixSize(image->nx, image->ny, image->nz, fileName);
+    // The header first: it gives the grid and the number of volumes there are.
+    const NiftiImagePointer image = readHeaderOf(fileName, couldNotRead);
+    if (!hasOneRealValue(image->datatype)) {
+        throw Failure("\nError: " + fileName + " holds NIfTI data type " + std::to_string(image->datatype) + " (" +
+                          nifti_datatype_to_string(image->datatype) +
+                          "), which has no single real value per voxel; it cannot be processed.\n\n",
+                      exitFailure);
     }
-    if (!image || image->nvox == 0 || !firstVolumeFitsInFile(*image)) {
-        throw cannotRead(fileName, couldNotRead);
-    }
-    errno = 0;
-    if (nifti_image_load_bricks(image.get(), 1, firstVolume, &bricks) < 0 || bricks.nbricks != 1) {
-        nifti_free_NBL(&bricks);
-        // The library answers a failed allocation of the voxels as any unreadable file: tell them apart,
-        // so that a run short of memory says so.
-        if (errno == ENOMEM) {
-            throw std::bad_alloc();
-        }
-        throw cannotRead(fileName, couldNotRead);
-    }
+    requireFirstVolumeInFile(*image, fileName);
+    const std::vector<char> firstVolume = readFirstVolume(*image);
     NiftiVolume volume;
     volume.header = geometryOf(*image);
     const dim& grid = volume.header.geometry;
@@ -238,14 +366,7 @@ NiftiVolume readNiftiVolume(const std::string& name)
     }
 
     std::vector<double> values;
-    const bool hasRealValues = storedValues(image->datatype, bricks.bricks[0], voxelCount(grid), values);
-    nifti_free_NBL(&bricks);
-    if (!hasRealValues) {
-        throw Failure("\nError: " + fileName + " holds NIfTI data type " + std::to_string(image->datatype) + " (" +
-                          nifti_datatype_to_string(image->datatype) +
-                          "), which has no single real value per voxel; it cannot be processed.\n\n",
-                      exitFailure);
-    }
+    storedValues(image->datatype, firstVolume.data(), voxelCount(grid), values);
     applyIntensityScaling(*image, values);
     ShortIntensities intensities = realValuesAsShort(values);
     volume.voxels = std::move(intensities.voxels);

@@ -11,6 +11,11 @@
 // whose header carries a NIfTI magic. A .hdr whose magic is not a NIfTI magic is ANALYZE 7.5 and
 // stays with the ANALYZE reader.
 
+// Whether the NIfTI library prints its own messages (its warnings and errors, on standard error). A
+// command turns them off before it reads anything, since the readers tell every failure in their own
+// words, and on again for -v. The library keeps the setting for the whole process.
+void showImageLibraryMessages(bool shown);
+
 // True when the name is a single NIfTI file (.nii or .nii.gz), or names a pair (a.hdr, a.img or a)
 // whose header exists and carries a NIfTI magic.
 bool isNiftiVolumeName(const std::string& name);
@@ -40,10 +45,11 @@ struct NiftiVolume {
     std::string warnings;         // what the reader has to tell about the file, for the caller to print
 };
 
-// Reads a NIfTI volume, printing nothing. A 4-D
-// input is read for its first volume, with "\nWarning: %s holds %d volumes; only the first is used.\n"
-// in warnings. Failures
-// (exit 1): a file that cannot be read ("\nError: cannot read %s\n\n" then
-// "\nError: I could not read the input image.\n\n"), and a data type without a real value per voxel
-// (complex, RGB), naming the file and the type.
+// Reads a NIfTI volume, printing nothing. A 4-D input is read for its first volume, with
+// "\nWarning: %s holds %d volumes; only the first is used.\n" in warnings. Failures (exit 1): a file
+// that cannot be read ("\nError: cannot read %s\n\n", or "\nError: cannot read %s: <reason>.\n" for a
+// file too short for its header, not NIfTI-1, with a dimension count out of range, or truncated, with
+// the bytes it holds and the bytes its header announces; then "\nError: I could not read the input
+// image.\n\n"), and a data type without a real value per voxel (complex, RGB), naming the file and the
+// type, before any voxel is read.
 NiftiVolume readNiftiVolume(const std::string& name);

@@ -175,7 +175,9 @@ void writeCraftedNifti(const std::string& path, const CraftedVolume& volume)
     putValue<float>(file, 108, 352.0f, volume.bigEndian);   // vox_offset
     std::memcpy(file.data() + 344, "n+1", 4);               // magic of a single file
     file.resize(352, 0);                                    // no extension
-    file.resize(std::min(file.size(), volume.headerBytes));
+    if (volume.headerBytes < 348) {
+        file.resize(volume.headerBytes);
+    }
     const std::vector<unsigned char> image = craftedImage(volume);
     file.insert(file.end(), image.begin(), image.end());
     writeFileBytes(path, file);

@@ -13,6 +13,23 @@ namespace {
 
 const std::string cannotRead = "\nError: cannot read @target.nii\n\n\nError: I could not read the input image.\n\n";
 
+// The message for a file that cannot be read for a reason the reader names.
+std::string cannotReadBecause(const std::string& reason)
+{
+    return "\nError: cannot read @target.nii: " + reason + ".\n\n\nError: I could not read the input image.\n\n";
+}
+
+std::string impossibleVoxel(const std::string& sizes)
+{
+    return cannotReadBecause("its voxel size " + sizes + " (mm) is impossible: each size must be positive and finite");
+}
+
+std::string truncatedTo(const std::string& held, const std::string& needed)
+{
+    return cannotReadBecause("the file is truncated, it holds " + held + " of the " + needed +
+                             " bytes of voxel data its header announces");
+}
+
 CraftedVolume withSize(std::int16_t nx, std::int16_t ny, std::int16_t nz, std::size_t imageBytes)
 {
     CraftedVolume volume;
@@ -47,16 +64,19 @@ TEST(BadInputNifti, DamagedFilesAreRefusedBeforeAnyOutput)
     };
     const Case cases[] = {
         // 2^31 - 2^17 voxels of 2 bytes announced by a file of a few kilobytes.
-        {"huge matrix in a small file", withSize(32767, 32767, 2, 8000), cannotRead},
-        {"image one byte short", withSize(20, 20, 20, 2 * 20 * 20 * 20 - 1), cannotRead},
-        {"header cut at 200 bytes", withHeaderBytes(200), cannotRead},
+        {"huge matrix in a small file", withSize(32767, 32767, 2, 8000), truncatedTo("8000", "4294705156")},
+        {"image one byte short", withSize(20, 20, 20, 2 * 20 * 20 * 20 - 1), truncatedTo("15999", "16000")},
+        {"header cut at 200 bytes", withHeaderBytes(200),
+         cannotReadBecause("it holds 200 bytes, fewer than the 348 of a NIfTI header")},
         {"product past 2^31", withSize(32767, 32767, 3, 8000),
          "\nError: the matrix size 32767 x 32767 x 3 of @target.nii is impossible: each size must be from 1 to "
          "32767 and their product at most 2147483647.\n\n"},
-        // The library refuses spacings that are not positive and finite.
-        {"zero voxel size", withSpacing(1.0f, 0.0f, 1.0f), cannotRead},
-        {"NaN voxel size", withSpacing(1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()), cannotRead},
-        {"infinite voxel size", withSpacing(1.0f, std::numeric_limits<float>::infinity(), 1.0f), cannotRead},
+        // The library would take these spacings as 1 mm.
+        {"zero voxel size", withSpacing(1.0f, 0.0f, 1.0f), impossibleVoxel("1 x 0 x 1")},
+        {"NaN voxel size", withSpacing(1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN()),
+         impossibleVoxel("1 x 1 x nan")},
+        {"infinite voxel size", withSpacing(1.0f, std::numeric_limits<float>::infinity(), 1.0f),
+         impossibleVoxel("1 x inf x 1")},
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
@@ -93,7 +113,5 @@ TEST(BadInputNifti, GridOfSizeZeroIsRefusedWhenTheOrientationComesFromTheHeader)
     writeFileBytes(run.path("target.nii"), bytes);
     run.expectRefused({"-m", run.model(), "-trg", run.path("target.nii"), "-sub", run.subject(), "-suborient", "PIL",
                        "-o", run.output()},
-                      "\nError: the matrix size 1 x 0 x 0 of @target.nii is impossible: each size must be from 1 to "
-                      "32767 and their product at most 2147483647.\n\n",
-                      1);
+                      "\nError: cannot read @target.nii: its header gives 0 dimensions (dim[0]), not 1 to 7.\n\n", 1);
 }

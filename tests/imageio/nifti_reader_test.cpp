@@ -196,6 +196,70 @@ TEST(IsNiftiVolumeName, SingleFilesByNameAndPairsByTheirHeadersMagic)
     }
 }
 
+std::string fileBytes(const std::string& path)
+{
+    std::string bytes;
+    znzFile file = znzopen(path.c_str(), "rb", 0);
+    char block[4096];
+    for (std::size_t got; (got = znzread(block, 1, sizeof block, file)) > 0;) {
+        bytes.append(block, got);
+    }
+    znzclose(file);
+    return bytes;
+}
+
+// Written through the library's own stream, gzip-compressed for a name ending in .gz.
+void writeBytes(const std::string& path, const std::string& bytes)
+{
+    znzFile file = znzopen(path.c_str(), "wb", path.ends_with(".gz") ? 1 : 0);
+    znzwrite(bytes.data(), 1, bytes.size(), file);
+    znzclose(file);
+}
+
+TEST(ReadNiftiVolume, AnUnreadableFileIsToldWithItsCauseAndTheLibraryStaysSilent)
+{
+    ScratchFolder folder;
+    const std::string whole = folder.path("whole.nii");
+    writeNiftiFixture(whole, fixtureWithValues(DT_INT16, std::vector<double>(1000, 7.0)));
+    const std::string bytes = fileBytes(whole);
+    const std::size_t voxelOffset = 352;
+    ASSERT_EQ(bytes.size(), voxelOffset + 2000);
+    std::string noDimensions = bytes;
+    noDimensions[40] = 0;
+    noDimensions[41] = 0;
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"truncated.nii", bytes.substr(0, voxelOffset + 500),
+         "the file is truncated, it holds 500 of the 2000 bytes of voxel data its header announces"},
+        {"truncated.nii.gz", bytes.substr(0, voxelOffset + 700),
+         "the file is truncated, it holds 700 of the 2000 bytes of voxel data its header announces"},
+        {"short.nii", "short", "it holds 5 bytes, fewer than the 348 of a NIfTI header"},
+        {"foreign.nii", std::string(400, 'x'),
+         "it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)"},
+        {"flat.nii", noDimensions, "its header gives 0 dimensions (dim[0]), not 1 to 7"},
+    };
+    showImageLibraryMessages(false);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.path(c.name);
+        writeBytes(path, c.bytes);
+        testing::internal::CaptureStderr();
+        try {
+            readNiftiVolume(path);
+            ADD_FAILURE() << "no Failure";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.what(), "\nError: cannot read " + path + ": " + c.reason +
+                                          ".\n\n\nError: I could not read the input image.\n\n");
+            EXPECT_EQ(failure.status(), exitFailure);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    }
+    showImageLibraryMessages(true);
+}
+
 TEST(ReadNiftiVolume, RefusesAMissingFileAndAComplexVolume)
 {
     ScratchFolder folder;
