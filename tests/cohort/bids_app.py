@@ -114,7 +114,7 @@ class BidsApp(unittest.TestCase):
             raw = re.sub(r"_from-T1w_to-ACPC_mode-image_xfm\.txt$", "_T1w.json", raw)
             with self.subTest(relative=relative):
                 self.assertTrue(validator.is_bids("/" + raw), raw)
-        self.assertFalse(os.listdir(os.path.join(self.output, ".work")))
+        self.assertEqual(os.listdir(os.path.join(self.output, ".work")), ["locks"])
 
     def test_every_file_written_has_the_mode_of_an_ordinary_write(self):
         # Files written under a temporary name keep no private mode: the group reads the sidecars and run
@@ -241,6 +241,60 @@ class FaultsAndInterruptions(unittest.TestCase):
         completed = run_app(self.bids, output, "participant", check_status=1)
         self.assertIn("1 scans estimated, 2 already complete, 1 failed", completed.stdout)
 
+    def test_a_truncated_scan_is_told_in_one_line_with_its_byte_counts(self):
+        broken = os.path.join(self.bids, "sub-cut", "anat")
+        os.makedirs(broken)
+        with open(os.path.join(self.bids, "sub-icbm", "anat", "sub-icbm_T1w.nii.gz"), "rb") as stream:
+            whole = stream.read()
+        with open(os.path.join(broken, "sub-cut_T1w.nii.gz"), "wb") as stream:
+            stream.write(whole[:len(whole) // 3])
+        output = os.path.join(self.folder, "out")
+        completed = run_app(self.bids, output, "participant", check_status=1)
+        message = (r"Error: cannot read sub-cut/anat/sub-cut_T1w.nii.gz: the file is truncated, it holds \d+ of the "
+                   r"\d+ bytes of voxel data its header announces\. Error: I could not read the input image\.")
+        failed = [line for line in completed.stdout.splitlines() if line.startswith("failed: ")]
+        self.assertEqual(len(failed), 1, completed.stdout)
+        self.assertRegex(failed[0], "^failed: sub-cut/anat/sub-cut_T1w.nii.gz: " + message + "$")
+        # The image library's own words go nowhere a user reads.
+        self.assertNotIn("nifti", (completed.stdout + completed.stderr).lower())
+        run_app(self.bids, output, "group", check_status=1)
+        _, rows = read_table(output)
+        self.assertRegex({row["file"]: row for row in rows}["sub-cut/anat/sub-cut_T1w.nii.gz"]["message"],
+                         "^" + message + "$")
+        self.assertFalse(os.path.exists(os.path.join(output, "sub-cut")))
+
+    def test_an_output_folder_that_cannot_be_written_is_told_before_any_scan(self):
+        output = os.path.join(self.folder, "locked")
+        os.makedirs(output)
+        if os.geteuid() == 0:  # root writes through permissions: a read-only file system instead
+            if subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", output]).returncode != 0:
+                self.skipTest("a read-only tmpfs cannot be mounted here")
+            self.addCleanup(subprocess.run, ["umount", output])
+            reason = "Read-only file system"
+        else:
+            os.chmod(output, 0o500)
+            self.addCleanup(os.chmod, output, 0o700)
+            reason = "Permission denied"
+        for level in ("participant", "group"):
+            with self.subTest(level=level):
+                completed = run_app(self.bids, output, level, check_status=2)
+                self.assertEqual(completed.stdout, "")
+                self.assertEqual(completed.stderr,
+                                 f"tessaloid-bids: cannot write to the output folder {output}: {reason}\n")
+
+    def test_two_runs_on_one_output_folder_estimate_each_scan_once(self):
+        reference = os.path.join(self.folder, "reference")
+        run_app(self.bids, reference, "participant")
+        output = os.path.join(self.folder, "out")
+        runs = [subprocess.Popen([APP, self.bids, output, "participant", "-j", "1"], stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, text=True) for _ in range(2)]
+        finished = [(run.communicate(), run.returncode) for run in runs]
+        self.assertEqual([status for _, status in finished], [0, 0], finished)
+        estimated = [int(re.search(r"(\d+) scans estimated", out).group(1)) for (out, _), _ in finished]
+        self.assertEqual(sum(estimated), 2, finished)
+        self.assertEqual(tree_digest(output), tree_digest(reference))
+        self.assertEqual(sorted(os.listdir(os.path.join(output, ".work"))), ["locks"])
+
     def test_scans_that_need_review_are_counted_apart_and_strict_runs_end_with_status_3(self):
         # Ranges beside a copy of the model that ask for an AC-PC distance no head has: every scan needs review.
         model = os.path.join(self.folder, "strict.mdl")
@@ -280,7 +334,7 @@ class FaultsAndInterruptions(unittest.TestCase):
         finished = run_app(self.bids, output, "participant")
         self.assertRegex(finished.stdout, r"\d scans estimated, \d already complete, 0 failed")
         self.assertEqual(tree_digest(output), expected)
-        self.assertFalse(os.listdir(os.path.join(output, ".work")))
+        self.assertEqual(os.listdir(os.path.join(output, ".work")), ["locks"])
 
     def test_a_corrected_markups_file_changes_exactly_that_scans_outputs(self):
         output = os.path.join(self.folder, "out")

@@ -4,7 +4,7 @@ import dataclasses
 import os
 import sys
 
-from . import group_table, participant, scans
+from . import files, group_table, participant, scans
 from .progress import Progress
 
 
@@ -95,6 +95,19 @@ def exit_status(failed, need_review, strict):
     return 3 if strict and need_review else 0
 
 
+def unusable_output_folder(output_dir):
+    """Why nothing can be written to the output folder (the system's words), or None: made when missing, and
+    tried with a file created and removed, so that a read-only or full folder is told before any scan is run."""
+    try:
+        os.makedirs(output_dir, exist_ok=True)
+        descriptor, probe = files.create_temporary(output_dir, ".tessaloid-probe-", "")
+        os.close(descriptor)
+        os.remove(probe)
+    except OSError as error:
+        return error.strerror or str(error)
+    return None
+
+
 def main(argv, tools_dir, source_dir, default_model, version):
     arguments = argument_parser(default_model).parse_args(argv)
     settings = settings_of(arguments, tools_dir, version)
@@ -111,6 +124,20 @@ def main(argv, tools_dir, source_dir, default_model, version):
         print(f"tessaloid-bids: no T1w scan found in {settings.bids_dir}", file=sys.stderr)
         return 1
 
+    problem = unusable_output_folder(settings.output_dir)
+    if problem:
+        print(f"tessaloid-bids: cannot write to the output folder {settings.output_dir}: {problem}", file=sys.stderr)
+        return 2
+
+    try:
+        return run_level(arguments, settings, chosen, source_dir)
+    except OSError as error:  # the output folder went away or became unwritable during the run
+        print(f"tessaloid-bids: cannot write to the output folder {settings.output_dir}: "
+              f"{error.filename + ': ' if error.filename else ''}{error.strerror or error}", file=sys.stderr)
+        return 2
+
+
+def run_level(arguments, settings, chosen, source_dir):
     if arguments.analysis_level == "group":
         rows = group_table.write_group_table(settings.output_dir, chosen)
         try:

@@ -4,8 +4,14 @@ A scan's derivatives are made in a staging folder inside the output folder, move
 at a time, and its run record (logs/<entities>_run.json) is written last: a scan counts as done only when its
 record says so, so a run killed at any moment leaves no scan that looks complete and is not, and the next run
 does the rest. A scan that fails gets a record with its message and does not stop the others.
+
+Several runs may share one output folder (one per participant on a cluster, or one started twice): each holds a
+scan's lock while it makes and places that scan's derivatives, so their writes never interleave; a run that finds a
+scan locked waits, and then skips the scan if the other run completed it.
 """
 import concurrent.futures
+import contextlib
+import fcntl
 import json
 import os
 import shutil
@@ -18,6 +24,7 @@ import time
 from . import derivatives, files, fix_files
 
 STAGING = ".work"
+LOCKS = os.path.join(STAGING, "locks")
 
 
 def record_path(output_dir, scan):
@@ -49,6 +56,25 @@ def is_complete(output_dir, bids_dir, scan, model, fix_file):
     except OSError:  # gone since it was found: the scan's own run will say what is missing
         return False
     return all(os.path.exists(os.path.join(output_dir, path)) for path in record.get("outputs", []))
+
+
+@contextlib.contextmanager
+def scan_lock(output_dir, scan, on_wait):
+    """Holds the scan's lock in the output folder until the block ends; calls on_wait() once before waiting for
+    another run that holds it. POSIX record locks, which network file systems carry to the other machines; the
+    lock files stay (removing one would let two runs lock two files of one name)."""
+    folder = os.path.join(output_dir, LOCKS)
+    os.makedirs(folder, exist_ok=True)
+    descriptor = os.open(os.path.join(folder, scan.entities + ".lock"), os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+    try:
+        try:
+            fcntl.lockf(descriptor, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            on_wait()
+            fcntl.lockf(descriptor, fcntl.LOCK_EX)
+        yield
+    finally:
+        os.close(descriptor)
 
 
 def staging_prefix():
@@ -83,7 +109,15 @@ class ScanJob:
         self.scan = scan
         self.fix_file = fix_file
 
-    def run(self):
+    def run(self, on_wait):
+        """The scan's record, or None when another run completed the scan while this one waited for it."""
+        settings, scan = self.settings, self.scan
+        with scan_lock(settings.output_dir, scan, on_wait):
+            if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, self.fix_file):
+                return None
+            return self._run()
+
+    def _run(self):
         settings, scan = self.settings, self.scan
         started = time.monotonic()
         staging_root = os.path.join(settings.output_dir, STAGING)
@@ -162,10 +196,13 @@ def run_participants(settings, scans, progress):
     progress.start(len(jobs))
     records = {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, settings.workers)) as pool:
-        futures = {pool.submit(job.run): job.scan for job in jobs}
+        futures = {pool.submit(job.run, lambda scan=job.scan: progress.waiting(scan)): job.scan for job in jobs}
         for future in concurrent.futures.as_completed(futures):
             scan = futures[future]
             records[scan] = future.result()
-            progress.finished(scan, records[scan])
+            if records[scan] is None:
+                progress.completed_elsewhere(scan)
+            else:
+                progress.finished(scan, records[scan])
     progress.close()
-    return [records[job.scan] for job in jobs]
+    return [records[job.scan] for job in jobs if records[job.scan] is not None]

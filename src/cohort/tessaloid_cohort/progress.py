@@ -22,6 +22,20 @@ class Progress:
             print(f"skipped {scan.file}: complete and newer than its input and the model", file=self.stream,
                   flush=True)
 
+    def waiting(self, scan):
+        """Called from a worker: another run on the output folder holds the scan."""
+        clear_line = "\r\033[K" if self.on_terminal else ""
+        print(f"{clear_line}waiting for {scan.file}: another run on this output folder is estimating it",
+              file=self.stream, flush=True)
+
+    def completed_elsewhere(self, scan):
+        self.done += 1
+        if self.on_terminal:
+            self._draw()
+        else:
+            print(f"skipped {scan.file} ({self.done}/{self.total}): another run completed it", file=self.stream,
+                  flush=True)
+
     def start(self, total):
         self.total = total
         self.started = time.monotonic()
