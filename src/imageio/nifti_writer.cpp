@@ -1,5 +1,6 @@
 #include "imageio/nifti_writer.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,8 @@ void setWorldTransform(nifti_image& image, const Matrix4& voxelToWorld, int worl
 // The library's own one-call writer reports no failure: a full disk would leave a short file that its
 // reader still accepts, the missing voxels read as 0. The same steps are taken one by one here (header,
 // then voxels, then closing, which flushes the compressed stream), and each step's result is checked.
+// The voxels are written here rather than by the library, which prints its own complaint about a short
+// write on standard error whatever its message level.
 WriteOutcome writeWithLibrary(nifti_image& image, const std::string& file)
 {
     if (nifti_set_filenames(&image, file.c_str(), 0, 1) != 0) {
@@ -79,8 +82,19 @@ WriteOutcome writeWithLibrary(nifti_image& image, const std::string& file)
         return WriteOutcome{false, created, error};
     }
     WriteOutcome outcome{false, true, 0};
-    if (nifti_write_all_data(stream, &image, nullptr) != 0) {
-        outcome.error = errno != 0 ? errno : EIO;
+    const char* voxels = static_cast<const char*>(image.data);
+    std::size_t left = image.nvox * static_cast<std::size_t>(image.nbyper);
+    // In blocks: gzip's writes take an unsigned count.
+    constexpr std::size_t block = std::size_t{1} << 26;
+    while (left > 0) {
+        const std::size_t wanted = std::min(block, left);
+        errno = 0;
+        if (znzwrite(voxels, 1, wanted, stream) != wanted) {
+            outcome.error = errno != 0 ? errno : EIO;
+            break;
+        }
+        voxels += wanted;
+        left -= wanted;
     }
     errno = 0;
     if (znzclose(stream) != 0 && outcome.error == 0) {

@@ -9,7 +9,9 @@ import fnmatch
 import hashlib
 import json
 import os
+import random
 import re
+import resource
 import shutil
 import signal
 import subprocess
@@ -25,6 +27,9 @@ SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 BINARY = os.environ["TESSALOID_BINARY_DIR"]
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
 APP = os.path.join(BINARY, "tessaloid-bids")
+# An address-space limit (as ulimit -v sets it) under which the app and a 1 mm scan fit (they do from 250 MiB) and a
+# 0.5 mm one does not (its voxels alone, read as real values, take 555 MB).
+MEMORY_LIMIT_MIB = 450
 CONTRACT_COLUMNS = ["subject", "session", "file", "status", "corrected", "acpc_length_mm", "plane_yaw_deg",
                     "plane_roll_deg", "rp_score", "ac_score", "pc_score", "confidence", "needs_review",
                     "seconds_reading", "seconds_plane_search", "seconds_detection", "seconds_writing", "flags",
@@ -282,6 +287,29 @@ class FaultsAndInterruptions(unittest.TestCase):
                 self.assertEqual(completed.stderr,
                                  f"tessaloid-bids: cannot write to the output folder {output}: {reason}\n")
 
+    def test_a_scan_too_large_for_the_memory_limit_fails_cleanly_and_the_others_finish(self):
+        # A copy of a scan at 0.5 mm, eight times its voxels, beside the two scans of 1 mm.
+        large = os.path.join(self.bids, "sub-large", "anat")
+        os.makedirs(large)
+        source = nibabel.load(os.path.join(self.bids, "sub-icbm", "anat", "sub-icbm_T1w.nii.gz"))
+        voxels = numpy.asanyarray(source.dataobj)
+        doubled = voxels.repeat(2, axis=0).repeat(2, axis=1).repeat(2, axis=2)
+        affine = source.affine.copy()
+        affine[:3, :3] /= 2
+        nibabel.Nifti1Image(doubled, affine).to_filename(os.path.join(large, "sub-large_T1w.nii.gz"))
+        output = os.path.join(self.folder, "out")
+        limit = MEMORY_LIMIT_MIB * 1024 * 1024
+        completed = subprocess.run(
+            [APP, self.bids, output, "participant", "-j", "1"], capture_output=True, text=True,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_AS, (limit, limit)))
+        self.assertEqual(completed.returncode, 1, completed.stdout + completed.stderr)
+        self.assertIn("3 scans estimated, 0 already complete, 1 failed", completed.stdout)
+        self.assertIn("failed: sub-large/anat/sub-large_T1w.nii.gz: Out of memory: the volume does not fit in the "
+                      "memory available.", completed.stdout)
+        self.assertNotIn("Traceback", completed.stderr)
+        self.assertFalse(os.path.exists(os.path.join(output, "sub-large")))
+        self.assertEqual(os.listdir(os.path.join(output, ".work")), ["locks"])
+
     def test_two_runs_on_one_output_folder_estimate_each_scan_once(self):
         reference = os.path.join(self.folder, "reference")
         run_app(self.bids, reference, "participant")
@@ -320,17 +348,25 @@ class FaultsAndInterruptions(unittest.TestCase):
         run_app(self.bids, reference, "participant", "-j", "1")
         expected = tree_digest(reference)
         output = os.path.join(self.folder, "out")
-        # Killed while the first scan is running, then while the second is (after the first's record).
-        for wait_for_records in (0, 1):
-            process = subprocess.Popen([APP, self.bids, output, "participant", "-j", "1"], stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL, start_new_session=True)
-            deadline = time.monotonic() + 120
-            while time.monotonic() < deadline and len(self.records(output)) < wait_for_records:
-                time.sleep(0.05)
-            time.sleep(1.0)
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            self.assert_only_whole_scans(output, expected)
+        # Killed while the first scan is running, then while the second is (after the first's record), then at
+        # moments drawn from fixed seeds, each in a fresh folder: from the start to the end of a whole run.
+        moments = [(output, 0, 1.0), (output, 1, 1.0)]
+        for seed in (1, 2, 3, 4):
+            moments.append((os.path.join(self.folder, f"seed{seed}"), 0, random.Random(seed).uniform(0.0, 12.0)))
+        for folder, wait_for_records, delay in moments:
+            with self.subTest(folder=os.path.basename(folder), delay=delay):
+                process = subprocess.Popen([APP, self.bids, folder, "participant", "-j", "1"],
+                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+                deadline = time.monotonic() + 120
+                while time.monotonic() < deadline and len(self.records(folder)) < wait_for_records:
+                    time.sleep(0.05)
+                time.sleep(delay)
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                self.assert_only_whole_scans(folder, expected)
+                if folder != output:
+                    run_app(self.bids, folder, "participant")
+                    self.assertEqual(tree_digest(folder), expected)
         finished = run_app(self.bids, output, "participant")
         self.assertRegex(finished.stdout, r"\d scans estimated, \d already complete, 0 failed")
         self.assertEqual(tree_digest(output), expected)

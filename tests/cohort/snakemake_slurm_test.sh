@@ -93,12 +93,17 @@ for _ in $(seq 150); do
 done
 sinfo -h -o "%P %D %T" | grep -q idle || { cat "$work/slurm/slurmctld.log" "$work/slurm/slurmd.log"; exit 1; }
 
+on_slurm() {  # OUTPUT_FOLDER LOG [snakemake options]: the workflow on the test cluster
+  local output=$1 log=$2
+  shift 2
+  (cd "$work" && snakemake -s "$snakefile" --jobs 4 --quiet --latency-wait 10 "$@" \
+    --cluster "sbatch --parsable --job-name=tessaloid-{rule} --cpus-per-task={threads} --mem={resources.mem_mb} --output=$work/slurm/job-%j.out" \
+    --cluster-status "$TESSALOID_SOURCE_DIR/workflow/slurm_status.py" --max-status-checks-per-second 5 \
+    --config bids_dir="$work/bids" output_dir="$output" bids_app="$app" >"$log" 2>&1)
+}
+
 echo "== Snakemake on Slurm"
-(cd "$work" && snakemake -s "$snakefile" --jobs 4 --quiet --latency-wait 10 \
-  --cluster "sbatch --parsable --job-name=tessaloid-{rule} --cpus-per-task={threads} --mem={resources.mem_mb} --output=$work/slurm/job-%j.out" \
-  --cluster-status "$TESSALOID_SOURCE_DIR/workflow/slurm_status.py" --max-status-checks-per-second 5 \
-  --config bids_dir="$work/bids" output_dir="$work/slurm-run" bids_app="$app" >"$work/slurm.log" 2>&1) ||
-  { cat "$work/slurm.log" "$work/slurm/slurmctld.log"; exit 1; }
+on_slurm "$work/slurm-run" "$work/slurm.log" || { cat "$work/slurm.log" "$work/slurm/slurmctld.log"; exit 1; }
 
 echo "== every scan a completed Slurm job"
 scans=$(find "$work/bids" -name '*_T1w.nii.gz' | wc -l)
@@ -112,6 +117,24 @@ done
 [[ $jobs -eq $scans ]] || { echo "$jobs Slurm jobs for $scans scans" >&2; exit 1; }
 for log in "$work"/local/logs/*_job.txt; do [[ $(head -n 1 "$log") == local ]]; done
 
+echo "== a Slurm job cancelled while it runs, then a rerun"
+on_slurm "$work/cancelled" "$work/cancelled.log" &
+workflow=$!
+cancelled=""
+for _ in $(seq 1200); do
+  cancelled=$(squeue -h -t RUNNING -o %i | head -n 1)
+  [[ -n $cancelled ]] && { scancel "$cancelled"; break; }
+  sleep 0.1
+done
+[[ -n $cancelled ]] || { echo "no Slurm job ran to be cancelled" >&2; exit 1; }
+if wait "$workflow"; then
+  echo "the workflow ended well although Slurm job $cancelled was cancelled" >&2
+  exit 1
+fi
+on_slurm "$work/cancelled" "$work/rerun.log" --rerun-incomplete ||
+  { cat "$work/cancelled.log" "$work/rerun.log"; exit 1; }
+
 echo "== the same derivatives"
-"$python" "$TESSALOID_SOURCE_DIR/tests/cohort/compare_derivatives.py" "$work/app" "$work/local" "$work/slurm-run"
+"$python" "$TESSALOID_SOURCE_DIR/tests/cohort/compare_derivatives.py" "$work/app" "$work/local" "$work/slurm-run" \
+  "$work/cancelled"
 echo "$scans scans: the BIDS app, Snakemake locally and Snakemake on Slurm wrote the same derivatives"
