@@ -18,6 +18,7 @@
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
+#include "landmarks/stage_seconds.h"
 
 namespace {
 
@@ -79,9 +80,12 @@ int runVolume(VolumeSettings& settings)
     }
     const LandmarkModel model = readLandmarkModel(settings.model);
     validateSearchRadii(settings.radii);
+    StageClock clock;
     const InputVolume volume = readInputVolume(settings.volume, settings.orientationCode);
+    const double reading = clock.lap();
     std::fputs(volume.warnings.c_str(), stdout);
     VolumeEstimate estimate = estimateAcpc(volume, model, settings.radii, EstimationOptions{settings.refine});
+    estimate.seconds.reading = reading;
     if (given) {
         correctLandmarks(estimate, *given, volume);
     }

@@ -190,6 +190,9 @@ class BidsApp(unittest.TestCase):
                 self.assertEqual(row["ac_score"], f"{volume['detection']['chosen']['acScore']:.6f}")
                 self.assertTrue(os.path.isfile(os.path.join(self.output, row["figure"])))
                 self.assertLess(abs(float(row["plane_yaw_deg"])), 20)
+                # Every stage took time, reading the compressed scan included.
+                for stage in ("reading", "plane_search", "detection", "writing"):
+                    self.assertGreater(float(row[f"seconds_{stage}"]), 0.0, stage)
         # The scans stored unturned have their plane on the scanner's left-right axis.
         unturned = {row["file"]: row for row in rows}["sub-colin/ses-1/anat/sub-colin_ses-1_T1w.nii.gz"]
         self.assertLess(abs(float(unturned["plane_yaw_deg"])), 1.5)
@@ -309,6 +312,25 @@ class FaultsAndInterruptions(unittest.TestCase):
         self.assertNotIn("Traceback", completed.stderr)
         self.assertFalse(os.path.exists(os.path.join(output, "sub-large")))
         self.assertEqual(os.listdir(os.path.join(output, ".work")), ["locks"])
+
+    def test_an_output_folder_that_vanishes_during_the_run_is_told_in_one_line(self):
+        output = os.path.join(self.folder, "vanishing")
+        run = subprocess.Popen([APP, self.bids, output, "participant", "-j", "1"], stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+        deadline = time.monotonic() + 60
+        while time.monotonic() < deadline and not os.path.isdir(os.path.join(output, ".work")):
+            time.sleep(0.05)
+        time.sleep(0.5)
+        shutil.rmtree(output)
+        printed, complained = run.communicate()
+        self.assertIn(run.returncode, (1, 2), printed + complained)
+        self.assertNotIn("Traceback", complained)
+        if run.returncode == 2:
+            self.assertRegex(complained, "^tessaloid-bids: cannot write to the output folder " + re.escape(output) +
+                             ": .*: No such file or directory\n$")
+        # A rerun makes the folder whole again.
+        rerun = run_app(self.bids, output, "participant")
+        self.assertRegex(rerun.stdout, r"\d scans estimated, \d already complete, 0 failed")
 
     def test_two_runs_on_one_output_folder_estimate_each_scan_once(self):
         reference = os.path.join(self.folder, "reference")

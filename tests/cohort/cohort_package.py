@@ -114,6 +114,18 @@ class GroupTable(unittest.TestCase):
         self.assertTrue(row["message"].startswith("not run"))
         self.assertEqual({row[c] for c in group_table.COLUMNS[5:17] + ["figure", "landmarks"]}, {"n/a"})
 
+    def test_a_workflow_job_that_failed_keeps_its_message_in_the_row(self):
+        # Snakemake removes a failed job's outputs, its run record among them, and keeps its log.
+        scan = scans.Scan("01", None, "sub-01/anat/sub-01_T1w.nii.gz", "sub-01")
+        output = tempfile.mkdtemp()
+        os.makedirs(os.path.join(output, "logs"))
+        with open(os.path.join(output, "logs", "sub-01_job.txt"), "w") as log:
+            log.write("17\nfailed sub-01/anat/sub-01_T1w.nii.gz (1/1): Error: cannot read it.\n"
+                      "1 scans estimated, 0 already complete, 1 failed, 0 need review\n"
+                      "failed: sub-01/anat/sub-01_T1w.nii.gz: Error: cannot read it.\n")
+        row = group_table.group_row(output, scan)
+        self.assertEqual((row["status"], row["message"]), ("failed", "Error: cannot read it."))
+
 
 class ProgressLines(unittest.TestCase):
     def test_one_line_per_scan_without_terminal(self):

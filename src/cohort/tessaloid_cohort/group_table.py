@@ -51,12 +51,27 @@ def _measurements(output_dir, record):
     }
 
 
+def workflow_failure(output_dir, scan):
+    """The failure message a workflow job's log kept for the scan (logs/E_job.txt, which the Snakemake workflow
+    writes), or None. A workflow engine removes the outputs of a failed job, the run record among them, but
+    keeps its log."""
+    prefix = f"failed: {scan.file}: "
+    try:
+        with open(os.path.join(output_dir, "logs", f"{scan.entities}_job.txt"), encoding="utf-8",
+                  errors="replace") as stream:
+            failures = [line.rstrip("\n")[len(prefix):] for line in stream if line.startswith(prefix)]
+    except OSError:
+        return None
+    return failures[-1] if failures else None
+
+
 def group_row(output_dir, scan):
     record = participant.read_record(output_dir, scan)
     row = dict.fromkeys(COLUMNS, MISSING)
     row.update(subject=scan.subject, session=scan.session or MISSING, file=scan.file, flags="", message="")
     if record is None:
-        row.update(status="failed", corrected="no", message="not run: no record of this scan in the output folder")
+        row.update(status="failed", corrected="no",
+                   message=workflow_failure(output_dir, scan) or "not run: no record of this scan in the output folder")
         return row
     row.update(status=record["status"], corrected="yes" if record.get("corrected") else "no",
                message=_one_line(record.get("message", "")))
