@@ -4,6 +4,8 @@
   calibrate_confidence.py --measure DIR --label LABEL --ranges OUT   writes the ranges from the leave-heads-out runs
   calibrate_confidence.py --measure DIR --label LABEL --check RANGES [--plot PNG]
                                                                      reports the confidence against the error
+  calibrate_confidence.py --bundled CACHE [--model MODEL]            the same for the bundled moved copies of the
+                                                                     catalogue (scripts/sampleheads/catalogue.py)
 
 DIR and LABEL are those of scripts/measure_real_heads.py: its fold models (LABEL-foldN.mdl) and the moved copies of
 the heads each left out. Every copy is run once with `tessaloid-acpc -landmarks` (refined landmarks, the per-volume
@@ -21,6 +23,7 @@ import pathlib
 import shutil
 import statistics
 import subprocess
+import sys
 import tempfile
 
 from system_python import run_under_system_python  # noqa: E402
@@ -28,7 +31,7 @@ from system_python import run_under_system_python  # noqa: E402
 run_under_system_python()
 
 from measure_real_heads import GROSS_MM  # noqa: E402
-from sampleheads import real_heads  # noqa: E402
+from sampleheads import catalogue, real_heads  # noqa: E402
 
 REPOSITORY_ROOT = pathlib.Path(__file__).resolve().parents[1]
 MARGIN_MM = 2.0
@@ -89,6 +92,19 @@ def table_distances():
     return distances
 
 
+def bundled_runs(cache, model, command):
+    """The catalogue's moved copies, made in cache when missing, each run once with the model."""
+    found = []
+    with tempfile.TemporaryDirectory() as scratch:
+        for name in catalogue.MOVED_COPIES:
+            stem = pathlib.Path(cache) / name
+            if not stem.with_suffix(".hdr").exists():
+                subprocess.run([sys.executable, str(REPOSITORY_ROOT / "scripts" / "sample_heads.py"), "named", name,
+                                str(stem)], check=True, stdout=subprocess.DEVNULL)
+            found.append({"volume": name, "result": run_copy(command, model, stem, pathlib.Path(scratch))})
+    return found
+
+
 def write_ranges(found, path):
     correct = [row["result"][0] for row in found if row["result"] and max(row["result"][2]) <= GROSS_MM]
     distances = table_distances()
@@ -130,7 +146,8 @@ def check(found, ranges, measure, label):
     print(f"gross errors flagged: {len(flagged_gross)} of {len(gross)} {' '.join(gross)}")
     print(f"correct results flagged: {len(flagged_correct)} of {len(correct)} {' '.join(flagged_correct)}")
     points = [(row["result"][1]["value"], max(row["result"][2])) for row in found if row["result"]]
-    (measure / f"confidence-{label}.json").write_text(json.dumps(points))
+    if measure is not None:
+        (measure / f"confidence-{label}.json").write_text(json.dumps(points))
     return points
 
 
@@ -154,14 +171,22 @@ def plot(points, path):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--measure", required=True)
-    parser.add_argument("--label", required=True)
+    parser.add_argument("--measure")
+    parser.add_argument("--label")
+    parser.add_argument("--model", default=str(REPOSITORY_ROOT / "models" / "T1acpc.mdl"))
     parser.add_argument("--command", default=str(REPOSITORY_ROOT / "build" / "tessaloid-acpc"))
     action = parser.add_mutually_exclusive_group(required=True)
+    action.add_argument("--bundled", metavar="CACHE", help="judge the bundled moved copies, made in CACHE")
     action.add_argument("--ranges", help="write the ranges to this file")
     action.add_argument("--check", help="judge every copy with these ranges")
     parser.add_argument("--plot", help="with --check: draw the confidence against the error into this PNG file")
     arguments = parser.parse_args()
+    if arguments.bundled:
+        found = bundled_runs(arguments.bundled, arguments.model, arguments.command)
+        check(found, f"{arguments.model}.ranges", None, None)
+        return
+    if not (arguments.measure and arguments.label):
+        parser.error("--ranges and --check need --measure and --label")
     measure = pathlib.Path(arguments.measure).resolve()
     if arguments.check:
         for model in measure.glob(f"{arguments.label}-fold*.mdl"):
