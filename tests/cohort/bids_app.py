@@ -198,6 +198,20 @@ class BidsApp(unittest.TestCase):
         self.assertLess(abs(float(unturned["plane_yaw_deg"])), 1.5)
         self.assertLess(abs(float(unturned["plane_roll_deg"])), 1.5)
 
+    def test_each_run_record_accounts_for_the_time_of_its_scan(self):
+        logs = os.path.join(self.output, "logs")
+        records = [name for name in os.listdir(logs) if name.endswith("_run.json")]
+        self.assertEqual(len(records), len(self.scans))
+        for name in records:
+            with self.subTest(record=name), open(os.path.join(logs, name)) as stream:
+                record = json.load(stream)
+                seconds = record["stageSeconds"]
+                self.assertEqual(set(seconds), {"reading", "planeSearch", "detection", "writing", "outputs", "placing"})
+                self.assertTrue(all(value >= 0.0 for value in seconds.values()), seconds)
+                # The images are compressed after the estimation: that time is the outputs', not nobody's.
+                self.assertGreater(seconds["outputs"], 0.0)
+                self.assertLessEqual(sum(seconds.values()), record["wallSeconds"] + 0.01)
+
     def test_resume_skips_complete_scans_and_redoes_a_newer_input(self):
         before = tree_digest(self.output)
         times = {path: os.stat(os.path.join(self.output, path)).st_mtime_ns for path in before}

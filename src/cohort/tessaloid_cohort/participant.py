@@ -151,8 +151,10 @@ class ScanJob:
         settings, scan = self.settings, self.scan
         prefix = os.path.join(staging, "scan")
         # Run from the dataset's folder, so that the reports name the scan by its path in the dataset.
+        started = time.monotonic()
         completed = subprocess.run(self._command(prefix), cwd=settings.bids_dir, stdout=subprocess.PIPE,
                                    stderr=subprocess.STDOUT, text=True, errors="replace")
+        command_seconds = time.monotonic() - started
         if completed.returncode < 0:
             return {"status": "failed", "exitStatus": completed.returncode,
                     "message": f"the per-volume command was ended by signal {-completed.returncode} "
@@ -175,7 +177,12 @@ class ScanJob:
             files.move_in_place(source, os.path.join(settings.output_dir, relative))
             outputs.append(relative)
         volume = report["volumes"][0]
-        return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": volume["stageSeconds"],
+        # The stages are the estimation's; the rest of the command's time went to starting, reading the model
+        # and writing the outputs (compressing the images), and placing them is this process's.
+        stage_seconds = dict(volume["stageSeconds"])
+        stage_seconds["outputs"] = round(max(command_seconds - sum(volume["stageSeconds"].values()), 0.0), 3)
+        stage_seconds["placing"] = round(time.monotonic() - started - command_seconds, 3)
+        return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": stage_seconds,
                 "needsReview": volume["confidence"]["needsReview"], "reasons": volume["confidence"]["reasons"],
                 "landmarks": derivatives.derivative_path(scan, derivatives.SIDECAR),
                 "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT["_qc.png"])}
