@@ -45,6 +45,18 @@ def make_sample_dataset(folder):
                     os.path.join(BINARY, "sample-data")], check=True, stdout=subprocess.DEVNULL)
 
 
+def make_two_scan_dataset(folder):
+    """The sample dataset cut down to its subject of two scans, in folder/bids; returns that path."""
+    full = os.path.join(folder, "full")
+    make_sample_dataset(full)
+    bids = os.path.join(folder, "bids")
+    os.makedirs(bids)
+    for keep in ["dataset_description.json", "sub-icbm"]:
+        (shutil.copytree if os.path.isdir(os.path.join(full, keep)) else shutil.copy)(
+            os.path.join(full, keep), os.path.join(bids, keep))
+    return bids
+
+
 def run_app(*arguments, check_status=0):
     completed = subprocess.run([APP, *arguments], capture_output=True, text=True)
     if check_status is not None and completed.returncode != check_status:
@@ -230,13 +242,7 @@ class FaultsAndInterruptions(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="tessaloid-bids-faults-")
-        full = os.path.join(self.folder, "full")
-        make_sample_dataset(full)
-        self.bids = os.path.join(self.folder, "bids")
-        os.makedirs(self.bids)
-        for keep in ["dataset_description.json", "sub-icbm"]:
-            (shutil.copytree if os.path.isdir(os.path.join(full, keep)) else shutil.copy)(
-                os.path.join(full, keep), os.path.join(self.bids, keep))
+        self.bids = make_two_scan_dataset(self.folder)
 
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)

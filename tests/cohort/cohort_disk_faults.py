@@ -4,7 +4,6 @@ Each case puts the outputs on a small tmpfs. A write that fails must name its fi
 or temporary file, and end with the documented status; once the fault is gone, the same command completes with the
 outputs of a run that never met it. Mounting needs root: elsewhere the test is skipped (exit status 77).
 """
-import contextlib
 import os
 import re
 import shutil
@@ -17,8 +16,8 @@ SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 BINARY = os.environ["TESSALOID_BINARY_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "front"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "cohort"))
-from bids_app import make_sample_dataset, run_app, tree_digest  # noqa: E402
-from disk_full import leave_free, mount_tmpfs, sample_colin  # noqa: E402
+from bids_app import make_two_scan_dataset, run_app, tree_digest  # noqa: E402
+from disk_full import leave_free, mounted, sample_colin  # noqa: E402
 
 ACPC = os.path.join(BINARY, "tessaloid-acpc")
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
@@ -34,20 +33,6 @@ def run_acpc(head, prefix):
 def read(path):
     with open(path, "rb") as stream:
         return stream.read()
-
-
-@contextlib.contextmanager
-def mounted(size_bytes):
-    """A folder holding a tmpfs of that size, unmounted on leaving."""
-    folder = tempfile.mkdtemp()
-    if not mount_tmpfs(folder, size_bytes):
-        os.rmdir(folder)
-        raise unittest.SkipTest("needs root to mount a small tmpfs")
-    try:
-        yield folder
-    finally:
-        subprocess.run(["umount", folder], check=True)
-        os.rmdir(folder)
 
 
 class AcpcCommand(unittest.TestCase):
@@ -109,13 +94,7 @@ class BidsApp(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.folder = tempfile.mkdtemp(prefix="tessaloid-bids-disk-")
-        full = os.path.join(cls.folder, "full")
-        make_sample_dataset(full)
-        cls.bids = os.path.join(cls.folder, "bids")
-        os.makedirs(cls.bids)
-        for keep in ["dataset_description.json", "sub-icbm"]:
-            (shutil.copytree if os.path.isdir(os.path.join(full, keep)) else shutil.copy)(
-                os.path.join(full, keep), os.path.join(cls.bids, keep))
+        cls.bids = make_two_scan_dataset(cls.folder)
         cls.reference = os.path.join(cls.folder, "reference")
         run_app(cls.bids, cls.reference, "participant")
 

@@ -38,6 +38,20 @@ def mount_tmpfs(folder, size_bytes):
     return done.returncode == 0
 
 
+@contextlib.contextmanager
+def mounted(size_bytes):
+    """A folder holding a tmpfs of that size, unmounted (and its memory given back) on leaving."""
+    folder = tempfile.mkdtemp()
+    if not mount_tmpfs(folder, size_bytes):
+        os.rmdir(folder)
+        raise unittest.SkipTest("needs root to mount a small tmpfs")
+    try:
+        yield folder
+    finally:
+        subprocess.run(["umount", folder], check=True)
+        os.rmdir(folder)
+
+
 def leave_free(folder, pages):
     """Fills the file system of folder until exactly `pages` pages stay free; returns the filler's path."""
     reserve = os.path.join(folder, "reserve")
@@ -111,23 +125,10 @@ class DiskFull(unittest.TestCase):
     def tearDownClass(cls):
         shutil.rmtree(cls.roomy)
 
-    @contextlib.contextmanager
-    def mounted(self, size_bytes):
-        """A folder holding a tmpfs of that size, unmounted (and its memory given back) on leaving."""
-        folder = tempfile.mkdtemp()
-        if not mount_tmpfs(folder, size_bytes):
-            os.rmdir(folder)
-            raise unittest.SkipTest("needs root to mount a small tmpfs")
-        try:
-            yield folder
-        finally:
-            subprocess.run(["umount", folder], check=True)
-            os.rmdir(folder)
-
     def test_a_write_on_a_full_disk_fails_cleanly_and_a_rerun_completes(self):
         picture_pages = -(-os.path.getsize(os.path.join(self.roomy_for[self.head], "run.png")) // PAGE)
         for name, outputs, free, failing, complete_before in CASES:
-            with self.subTest(name), self.mounted(48 * 1024 * 1024) as folder:
+            with self.subTest(name), mounted(48 * 1024 * 1024) as folder:
                 head = self.nifti_head if failing == "trg.nii" else self.head
                 # Every output not written before the failing one already holds the content of an earlier run.
                 written = ["out.txt"] + [file for _, file in outputs]
@@ -156,7 +157,7 @@ class DiskFull(unittest.TestCase):
 
     def test_a_diagnostic_image_on_a_full_disk_fails_cleanly(self):
         # The -D images go beside the input, so the input sits on the small file system too.
-        with self.mounted(48 * 1024 * 1024) as folder:
+        with mounted(48 * 1024 * 1024) as folder:
             head = os.path.join(folder, "colin.hdr")
             shutil.copy(self.head, head)
             shutil.copy(self.head[:-4] + ".img", head[:-4] + ".img")
@@ -174,7 +175,7 @@ class DiskFull(unittest.TestCase):
 
     def test_a_read_only_or_vanished_output_folder_fails_with_the_plain_message(self):
         # Read-only: the folder's file system is remounted read-only (root ignores permission bits).
-        with self.mounted(1024 * 1024) as folder:
+        with mounted(1024 * 1024) as folder:
             out = os.path.join(folder, "out.txt")
             with open(out, "wb") as handle:
                 handle.write(EARLIER)
