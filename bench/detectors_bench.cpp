@@ -84,7 +84,7 @@ void detectRPOnTheLRGrid(benchmark::State& state)
     const TemplateOffsets offsets = defineTemplate(header.RPradius, header.RPheight);
     const LandmarkModel model = readLandmarkModel(path);
     for (auto _ : state) {
-        std::vector<LandmarkPoint> candidates =
+        std::vector<RpCandidate> candidates =
             detectRP(2, model, volume.data(), mask.data(), offsets.di.data(), offsets.dj.data(), offsets.dk.data());
         benchmark::DoNotOptimize(candidates.data());
     }

@@ -10,7 +10,7 @@
 DIR and LABEL are those of scripts/measure_real_heads.py: its fold models (LABEL-foldN.mdl) and the moved copies of
 the heads each left out. Every copy is run once with `tessaloid-acpc -landmarks` (refined landmarks, the per-volume
 command's default) with the model that never saw its head. The ranges: the AC-PC distances of the accepted heads of
-models/training-landmarks.tsv, widened to the usual adult 23-32 mm, with a margin of 2 mm; for the AC and PC scores and the plane's reflection correlation,
+models/training-landmarks.tsv, widened to the usual adult 23-32 mm, with a margin of 2 mm; for the AC, PC and RP scores and the plane's reflection correlation,
 the median of the correct results (AC and PC within 5 mm) as the typical level, and as the edge of review their
 lowest less half its way to the median; for the RP's offset from its place between the AC and PC, which is better
 the smaller it is, the median and the largest plus half its way from the median. With --check the ranges are put beside each fold model first, and the report counts the gross errors
@@ -76,7 +76,7 @@ def rp_offset_mm(volume, tail):
 
 def measures(volume, tail):
     chosen = volume["detection"]["chosen"]
-    return {"acScore": chosen["acScore"], "pcScore": chosen["pcScore"],
+    return {"acScore": chosen["acScore"], "pcScore": chosen["pcScore"], "rpScore": chosen["rpScore"],
             "planeCorrelation": volume["midSagittalPlane"]["reflectionCorrelation"],
             "acpcDistanceMm": volume["acpcDistanceMm"], "rpOffsetMm": rp_offset_mm(volume, tail)}
 
@@ -113,7 +113,7 @@ def write_ranges(found, path):
              f"# models/training-landmarks.tsv and {len(correct)} correct leave-heads-out results.",
              f"acpcDistanceMm {min(math.floor(min(distances) * 10) / 10, ADULT_MM[0]):.1f} "
              f"{max(math.ceil(max(distances) * 10) / 10, ADULT_MM[1]):.1f} {MARGIN_MM:.1f}"]
-    for name, scale in (("acScore", 1), ("pcScore", 1), ("planeCorrelation", 1000)):
+    for name, scale in (("acScore", 1), ("pcScore", 1), ("rpScore", 1), ("planeCorrelation", 1000)):
         values = [entry[name] for entry in correct]
         lowest, typical = min(values), statistics.median(values)
         # The edge lies below the lowest correct result by half its way to the median, so that a new correct

@@ -43,7 +43,10 @@ json candidateJson(const LandmarkCandidate& candidate)
 {
     const double acScore = candidate.acScore;
     const double pcScore = candidate.pcScore;
-    return {{"acScore", acScore}, {"pcScore", pcScore}, {"scoreSum", acScore + pcScore}};
+    return {{"acScore", acScore},
+            {"pcScore", pcScore},
+            {"scoreSum", acScore + pcScore},
+            {"rpScore", static_cast<double>(candidate.rpScore)}};
 }
 
 json rowsJson(const Matrix4& matrix)

@@ -79,8 +79,8 @@ FrameSearch searchInFrame(const Matrix4& tmsp, const InputVolume& input, const s
     const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
 
     const TemplateOffsets& rpTemplate = model.rpOffsets;
-    const std::vector<LandmarkPoint> rps = detectRP(rpCandidatesSought, model, lrImage.data(), lrMask.data(),
-                                                    rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
+    const std::vector<RpCandidate> rps = detectRP(rpCandidatesSought, model, lrImage.data(), lrMask.data(),
+                                                  rpTemplate.di.data(), rpTemplate.dj.data(), rpTemplate.dk.data());
     const LandmarkSearch search{model, hr, found.hrImage, radii[1], radii[2]};
     for (std::size_t c = 0; c < found.candidates.size(); c++) {
         found.candidates[c] = searchFromRp(rps[c], search, found.regions[c]);
@@ -115,6 +115,7 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     measured.acpcDistanceMm = acpcDistanceMm(estimate);
     measured.acScore = chosen.acScore;
     measured.pcScore = chosen.pcScore;
+    measured.rpScore = chosen.rpScore;
     measured.planeCorrelation = estimate.planeCorrelation;
     if (chosen.placedFromRp) {
         measured.rpOffsetMm = rpOffsetMm(estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), model.tail);

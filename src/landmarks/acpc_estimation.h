@@ -20,6 +20,7 @@ struct LandmarkCandidate {
     LandmarkPoint ac{};
     float pcScore = 0.0f;
     float acScore = 0.0f;
+    float rpScore = 0.0f;  // the RP's template score on the LR grid
     // false when the AC and PC were searched again from each other, so that the RP no longer placed
     // their regions (landmarks/candidate_search.h)
     bool placedFromRp = true;

@@ -88,22 +88,23 @@ bool placeFromOneLandmark(LandmarkCandidate& candidate, SearchedRegions& regions
 
 }  // namespace
 
-LandmarkCandidate searchFromRp(const LandmarkPoint& rp, const LandmarkSearch& search, SearchedRegions& regions)
+LandmarkCandidate searchFromRp(const RpCandidate& rp, const LandmarkSearch& search, SearchedRegions& regions)
 {
     const model_file_tail& tail = search.model.tail;
     LandmarkCandidate candidate;
-    candidate.rp = rp;
-    regions.pc = definePCregion(search.hr, rp.data(), tail.PCoffset, search.pcRadius);
+    candidate.rp = rp.point;
+    candidate.rpScore = rp.score;
+    regions.pc = definePCregion(search.hr, candidate.rp.data(), tail.PCoffset, search.pcRadius);
     candidate.pcScore = detectIn(Landmark::PC, candidate.pc, regions.pc, search);
-    regions.ac =
-        defineACregion(search.hr, rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross, search.acRadius);
+    regions.ac = defineACregion(search.hr, candidate.rp.data(), candidate.pc.data(), tail.ACalong, tail.ACacross,
+                                search.acRadius);
     candidate.acScore = detectIn(Landmark::AC, candidate.ac, regions.ac, search);
     return candidate;
 }
 
 CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates,
                                          std::array<SearchedRegions, 2>& regions,
-                                         const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search)
+                                         const std::vector<RpCandidate>& furtherRps, const LandmarkSearch& search)
 {
     const int chosen = chooseRPCandidate(candidates);
     const int other = 1 - chosen;
@@ -118,7 +119,7 @@ CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candi
             return {c, true};
         }
     }
-    for (const LandmarkPoint& rp : furtherRps) {
+    for (const RpCandidate& rp : furtherRps) {
         SearchedRegions furtherRegions;
         LandmarkCandidate further = searchFromRp(rp, search, furtherRegions);
         if (isPlausible(further, search.model) || placeFromOneLandmark(further, furtherRegions, search)) {

@@ -5,6 +5,7 @@
 
 #include "common/dim.h"
 #include "landmarks/acpc_estimation.h"
+#include "landmarks/detectors.h"
 #include "landmarks/model_file.h"
 
 // The AC and PC searched from RP candidates, and the choice among the candidates of one whose
@@ -28,7 +29,7 @@ struct LandmarkSearch {
 
 // The PC searched in the region the model's PC offset places from the RP, then the AC in the region
 // placed from the RP and that PC.
-LandmarkCandidate searchFromRp(const LandmarkPoint& rp, const LandmarkSearch& search, SearchedRegions& regions);
+LandmarkCandidate searchFromRp(const RpCandidate& rp, const LandmarkSearch& search, SearchedRegions& regions);
 
 // The candidate to keep, 0 or 1, and whether its pair is plausible.
 struct CandidateChoice {
@@ -44,4 +45,4 @@ struct CandidateChoice {
 // confidence says so. Candidates and regions replaced are the ones of the index returned.
 CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candidates,
                                          std::array<SearchedRegions, 2>& regions,
-                                         const std::vector<LandmarkPoint>& furtherRps, const LandmarkSearch& search);
+                                         const std::vector<RpCandidate>& furtherRps, const LandmarkSearch& search);

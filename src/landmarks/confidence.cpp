@@ -85,6 +85,11 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
               formatted("AC score %.0f is below what correct results reach (%.0f or more)", result.acScore,
                         ranges.acScore->reviewBelow));
     }
+    if (ranges.rpScore) {
+        weigh(scoreSupport(result.rpScore, ranges.rpScore),
+              formatted("RP score %.0f is below what correct results reach (%.0f or more)", result.rpScore,
+                        ranges.rpScore->reviewBelow));
+    }
     if (ranges.pcScore) {
         weigh(scoreSupport(result.pcScore, ranges.pcScore),
               formatted("PC score %.0f is below what correct results reach (%.0f or more)", result.pcScore,

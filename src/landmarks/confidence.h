@@ -12,7 +12,7 @@
 // again beyond; `value` is the smallest support, and a result whose value lies below 0.5 needs review,
 // each measure below 0.5 giving its reason in words.
 //   - AC-PC distance: support 1 within the model's range, 0.5 at the margin outside it;
-//   - AC and PC detection scores (for a model with its ranges): 1 at the typical score of correct
+//   - AC, PC and RP detection scores (for a model with its ranges): 1 at the typical score of correct
 //     results, 0.5 at the lowest;
 //   - the RP's offset from its place between the AC and PC: 1 up to the typical offset, 0.5 at the
 //     largest correct results reached;
@@ -30,6 +30,7 @@ struct MeasuredResult {
     double acpcDistanceMm = 0.0;
     double acScore = 0.0;
     double pcScore = 0.0;
+    double rpScore = 0.0;
     double planeCorrelation = 0.0;
     // rpOffsetMm below; none for a pair whose regions the RP did not place
     std::optional<double> rpOffsetMm;

@@ -12,6 +12,7 @@ namespace {
 struct SlicePosition {
     int i;
     int j;
+    float score;
 };
 
 // The first position of the candidate range, i outermost and j innermost, whose score is strictly
@@ -25,7 +26,7 @@ std::optional<SlicePosition> firstBest(const std::vector<float>& scores, int nx,
             const float score = scores[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i];
             if (score > best) {
                 best = score;
-                winner = SlicePosition{i, j};
+                winner = SlicePosition{i, j, score};
             }
         }
     }
@@ -34,8 +35,8 @@ std::optional<SlicePosition> firstBest(const std::vector<float>& scores, int nx,
 
 }  // namespace
 
-std::vector<LandmarkPoint> detectRP(int count, const LandmarkModel& model, const short* lrVolume, const short* lrMask,
-                                    const short* di, const short* dj, const short* dk)
+std::vector<RpCandidate> detectRP(int count, const LandmarkModel& model, const short* lrVolume, const short* lrMask,
+                                  const short* di, const short* dj, const short* dk)
 {
     const model_file_hdr& header = model.header;
     const dim grid = lrGrid(header);
@@ -66,11 +67,12 @@ std::vector<LandmarkPoint> detectRP(int count, const LandmarkModel& model, const
             "and the RP radius.\n\n",
             exitFailure);
     }
-    std::vector<LandmarkPoint> candidates;
+    std::vector<RpCandidate> candidates;
     const auto take = [&](const SlicePosition& position) {
-        LandmarkPoint& point = candidates.emplace_back();
+        RpCandidate& candidate = candidates.emplace_back();
         voxelPointToMillimetres(grid, static_cast<float>(position.i), static_cast<float>(position.j),
-                                static_cast<float>(kmid), point.data());
+                                static_cast<float>(kmid), candidate.point.data());
+        candidate.score = position.score;
     };
     take(*first);
     for (std::optional<SlicePosition> last = first; last && static_cast<int>(candidates.size()) < count;) {

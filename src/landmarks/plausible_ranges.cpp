@@ -85,6 +85,8 @@ PlausibleRanges parsePlausibleRanges(const std::string& text, const std::string&
             ranges.acScore = reviewLevels(words, path, line);
         } else if (name == "pcScore") {
             ranges.pcScore = reviewLevels(words, path, line);
+        } else if (name == "rpScore") {
+            ranges.rpScore = reviewLevels(words, path, line);
         } else if (name == "planeCorrelation") {
             ranges.planeCorrelation = reviewLevels(words, path, line);
         } else if (name == "rpOffsetMm") {

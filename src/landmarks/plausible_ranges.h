@@ -28,6 +28,7 @@ struct PlausibleRanges {
     // ranges can judge them: without them they are not judged.
     std::optional<ReviewLevels> acScore;
     std::optional<ReviewLevels> pcScore;
+    std::optional<ReviewLevels> rpScore;
     // How far the RP lies from where the model puts it between the AC and PC (mm): an AC-PC line off
     // the RP in direction or place has a landmark on another structure, or an RP that is.
     UpperReviewLevels rpOffsetMm = {6.0, 10.0};
@@ -37,8 +38,9 @@ struct PlausibleRanges {
 
 // The ranges of the model at modelPath: its sidecar, the file of the same name with ".ranges" added,
 // when there is one, else the defaults above. The sidecar is text, a '#' line a comment, and one line
-// a measure: "acpcDistanceMm LOW HIGH MARGIN", "acScore REVIEW_BELOW TYPICAL", "pcScore ...",
-// "planeCorrelation ...", "rpOffsetMm TYPICAL REVIEW_ABOVE". A sidecar that cannot be read or parsed throws Failure naming it (exit 1).
+// a measure: "acpcDistanceMm LOW HIGH MARGIN", "acScore REVIEW_BELOW TYPICAL", "pcScore ...", "rpScore ...",
+// "planeCorrelation ...", "rpOffsetMm TYPICAL REVIEW_ABOVE". A sidecar that cannot be read or parsed throws Failure
+// naming it (exit 1).
 PlausibleRanges readPlausibleRanges(const std::string& modelPath);
 
 // The same from text in memory; `path` names it in messages.

@@ -18,6 +18,7 @@ PlausibleRanges modelRanges()
     PlausibleRanges ranges;
     ranges.acScore = ReviewLevels{2000.0, 6000.0};
     ranges.pcScore = ReviewLevels{7000.0, 9000.0};
+    ranges.rpScore = ReviewLevels{2000.0, 3000.0};
     ranges.planeCorrelation = ReviewLevels{0.95, 0.98};
     ranges.rpOffsetMm = UpperReviewLevels{4.0, 8.0};
     return ranges;
@@ -30,6 +31,7 @@ MeasuredResult typicalResult()
     result.acpcDistanceMm = 27.0;
     result.acScore = 6500.0;
     result.pcScore = 9100.0;
+    result.rpScore = 3100.0;
     result.planeCorrelation = 0.98;
     result.rpOffsetMm = 2.0;
     result.candidatesApartMm = 0.0;
@@ -66,6 +68,11 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          [](MeasuredResult& r) { r.pcScore = 3000.0; },
          0.0,
          {"PC score 3000 is below what correct results reach (7000 or more)"}},
+        {"RP score halfway to its edge", [](MeasuredResult& r) { r.rpScore = 2500.0; }, 0.75, {}},
+        {"RP score below its edge",
+         [](MeasuredResult& r) { r.rpScore = 1500.0; },
+         0.25,
+         {"RP score 1500 is below what correct results reach (2000 or more)"}},
         {"plane correlation low",
          [](MeasuredResult& r) { r.planeCorrelation = 0.92; },
          0.0,
@@ -119,6 +126,7 @@ TEST(Confidence, WithoutAModelsRangesTheScoresAreNotJudged)
     MeasuredResult result = typicalResult();
     result.acScore = 1.0;
     result.pcScore = 1.0;
+    result.rpScore = 0.0;
     EXPECT_EQ(judgeResult(result, PlausibleRanges{}).value, 1.0);
     result.acpcDistanceMm = 50.0;
     EXPECT_TRUE(judgeResult(result, PlausibleRanges{}).needsReview);
@@ -143,9 +151,9 @@ TEST(Confidence, TheRpOffsetIsMeasuredFromTheModelsDivisionOfTheAcpcSegment)
 
 TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
 {
-    const PlausibleRanges ranges =
-        parsePlausibleRanges("# ranges\n\nacpcDistanceMm 22.6 32 2.5\n  pcScore 7483 9076\nrpOffsetMm 3.5 9\n",
-                             "m.mdl.ranges");
+    const PlausibleRanges ranges = parsePlausibleRanges(
+        "# ranges\n\nacpcDistanceMm 22.6 32 2.5\n  pcScore 7483 9076\nrpOffsetMm 3.5 9\nrpScore 2231 3108\n",
+        "m.mdl.ranges");
     EXPECT_EQ(ranges.acpcLowMm, 22.6);
     EXPECT_EQ(ranges.acpcHighMm, 32.0);
     EXPECT_EQ(ranges.acpcMarginMm, 2.5);
@@ -156,6 +164,9 @@ TEST(PlausibleRanges, SidecarLinesSetTheirMeasuresAndOthersKeepTheDefaults)
     EXPECT_EQ(ranges.planeCorrelation.reviewBelow, PlausibleRanges{}.planeCorrelation.reviewBelow);
     EXPECT_EQ(ranges.rpOffsetMm.typical, 3.5);
     EXPECT_EQ(ranges.rpOffsetMm.reviewAbove, 9.0);
+    ASSERT_TRUE(ranges.rpScore.has_value());
+    EXPECT_EQ(ranges.rpScore->reviewBelow, 2231.0);
+    EXPECT_EQ(ranges.rpScore->typical, 3108.0);
 }
 
 TEST(PlausibleRanges, RefusesWhatItCannotUseNamingTheFileAndLine)
@@ -165,7 +176,7 @@ TEST(PlausibleRanges, RefusesWhatItCannotUseNamingTheFileAndLine)
         {"# c\nacScore 10 x\n", "line 2: \"x\" is not a number"},
         {"pcScore 9 8\n", "line 1: the review level must lie below the typical one"},
         {"acpcDistanceMm 30 20 1\n", "line 1: expected 0 < LOW < HIGH and a margin of 0 or more"},
-        {"rpScore 1 2\n", "line 1: unknown measure \"rpScore\""},
+        {"rpSize 1 2\n", "line 1: unknown measure \"rpSize\""},
         {"planeCorrelation nan 1\n", "line 1: \"nan\" is not a number"},
         {"rpOffsetMm 9 3\n", "line 1: expected 0 <= TYPICAL < REVIEW_ABOVE"},
     };

@@ -377,14 +377,14 @@ TEST(DetectRP, SecondCandidateLiesOutsideTheAsymmetricSuppressionSquare)
         volume[voxelIndex(grid, qi + (row.di > 0) * reach - (row.di < 0) * reach,
                           qj + (row.dj > 0) * reach - (row.dj < 0) * reach, 3)] += 10;
         const std::vector<short> mask = maskAt(grid, {{11, 11}, {qi, qj}});
-        const std::vector<LandmarkPoint> found =
+        const std::vector<RpCandidate> found =
             detectRP(2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
-                 search.offsets.dj.data(), search.offsets.dk.data());
-        expectPoint(found[0].data(), pointOf(grid, 11, 11, 3));
+                     search.offsets.dj.data(), search.offsets.dk.data());
+        expectPoint(found[0].point.data(), pointOf(grid, 11, 11, 3));
         if (row.suppressed) {
-            expectPoint(found[1].data(), pointOf(grid, 11, 11, 3));
+            expectPoint(found[1].point.data(), pointOf(grid, 11, 11, 3));
         } else {
-            expectPoint(found[1].data(), pointOf(grid, static_cast<float>(qi), static_cast<float>(qj), 3));
+            expectPoint(found[1].point.data(), pointOf(grid, static_cast<float>(qi), static_cast<float>(qj), 3));
         }
     }
     // (11, 11) on the LR grid of 3 mm voxels is 1.5 mm before the centre on both axes.
@@ -405,12 +405,14 @@ TEST(DetectRP, EqualScoresGoToSmallerIThenSmallerJ)
     for (const auto& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.a[0] << " " << row.a[1]);
         const std::vector<short> mask = maskAt(grid, {row.a, row.b});
-        const std::vector<LandmarkPoint> found =
+        const std::vector<RpCandidate> found =
             detectRP(2, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
-                 search.offsets.dj.data(), search.offsets.dk.data());
+                     search.offsets.dj.data(), search.offsets.dk.data());
         const std::array<int, 2> second = row.first == row.a ? row.b : row.a;
-        expectPoint(found[0].data(), pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
-        expectPoint(found[1].data(), pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
+        expectPoint(found[0].point.data(),
+                    pointOf(grid, static_cast<float>(row.first[0]), static_cast<float>(row.first[1]), 3));
+        expectPoint(found[1].point.data(),
+                    pointOf(grid, static_cast<float>(second[0]), static_cast<float>(second[1]), 3));
     }
 }
 
@@ -425,12 +427,12 @@ TEST(DetectRP, FurtherCandidatesEachLieOutsideTheSquaresOfThoseBefore)
     const std::vector<std::array<int, 2>> expected = {{5, 12}, {7, 4}, {9, 14}};
     for (const int count : {2, 4}) {
         SCOPED_TRACE(count);
-        const std::vector<LandmarkPoint> found =
+        const std::vector<RpCandidate> found =
             detectRP(count, readLandmarkModel(search.path), volume.data(), mask.data(), search.offsets.di.data(),
                      search.offsets.dj.data(), search.offsets.dk.data());
         ASSERT_EQ(found.size(), std::min<std::size_t>(static_cast<std::size_t>(count), expected.size()));
         for (std::size_t c = 0; c < found.size(); c++) {
-            expectPoint(found[c].data(),
+            expectPoint(found[c].point.data(),
                         pointOf(grid, static_cast<float>(expected[c][0]), static_cast<float>(expected[c][1]), 3));
         }
     }
@@ -467,10 +469,10 @@ TEST(DetectRP, PositionsCloserThanTheRadiusToAnEdgeAreNoCandidates)
                             offsets.dj.data(), offsets.dk.data());
         };
         if (row.candidate) {
-            const std::vector<LandmarkPoint> found = detect();
+            const std::vector<RpCandidate> found = detect();
             ASSERT_EQ(found.size(), 2u);
-            expectPoint(found[0].data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
-            expectPoint(found[1].data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
+            expectPoint(found[0].point.data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
+            expectPoint(found[1].point.data(), pointOf(grid, static_cast<float>(row.i), static_cast<float>(row.j), 3));
         } else {
             EXPECT_THROW(detect(), Failure);
         }
@@ -501,8 +503,8 @@ TEST(DetectRP, NoPositiveCandidateIsAFailure)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            detectRP(2, readLandmarkModel(search.path), row.volume->data(), row.mask.data(),
-                     search.offsets.di.data(), search.offsets.dj.data(), search.offsets.dk.data());
+            detectRP(2, readLandmarkModel(search.path), row.volume->data(), row.mask.data(), search.offsets.di.data(),
+                     search.offsets.dj.data(), search.offsets.dk.data());
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(),
