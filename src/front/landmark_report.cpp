@@ -45,7 +45,7 @@ json candidateJson(const LandmarkCandidate& candidate)
     const double pcScore = candidate.pcScore;
     return {{"acScore", acScore},
             {"pcScore", pcScore},
-            {"scoreSum", acScore + pcScore},
+            {"scoreSum", scoreSum(candidate)},
             {"rpScore", static_cast<double>(candidate.rpScore)}};
 }
 

@@ -84,6 +84,18 @@ std::optional<Matrix4> headerVoxelToWorld(const nifti_image& image)
     return chosen;
 }
 
+// The header field of type Field at the byte offset, in the host's byte order.
+template <class Field>
+Field headerField(const unsigned char* header, std::size_t offset, bool swapped)
+{
+    Field value;
+    std::memcpy(&value, header + offset, sizeof value);
+    if (swapped) {
+        swapByteOrder(reinterpret_cast<char*>(&value), static_cast<int>(sizeof value));
+    }
+    return value;
+}
+
 // What is wrong with a file's header, told from its first bytes, before the library reads it (and
 // prints its own complaints): too short, not a NIfTI-1 or ANALYZE 7.5 header, or a dimension count out
 // of range. Nothing when none of these is the case.
@@ -99,34 +111,18 @@ std::optional<std::string> headerProblem(const std::string& name)
     if (held < sizeof header) {
         return "it holds " + std::to_string(held) + " bytes, fewer than the 348 of a NIfTI header";
     }
-    const auto little = [&](std::size_t offset, int bytes) {
-        std::uint32_t value = 0;
-        for (int b = bytes - 1; b >= 0; b--) {
-            value = value << 8 | header[offset + static_cast<std::size_t>(b)];
-        }
-        return value;
-    };
-    const auto big = [&](std::size_t offset, int bytes) {
-        std::uint32_t value = 0;
-        for (int b = 0; b < bytes; b++) {
-            value = value << 8 | header[offset + static_cast<std::size_t>(b)];
-        }
-        return value;
-    };
-    const bool swapped = little(0, 4) != 348;
-    if (swapped && big(0, 4) != 348) {
+    // A header written in the other byte order has its size field read as something else than 348.
+    const bool swapped = headerField<std::int32_t>(header, 0, false) != 348;
+    if (swapped && headerField<std::int32_t>(header, 0, true) != 348) {
         return std::string("it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)");
     }
-    const int dimensions = static_cast<std::int16_t>(swapped ? big(40, 2) : little(40, 2));
+    const int dimensions = headerField<std::int16_t>(header, 40, swapped);
     if (dimensions < 1 || dimensions > 7) {
         return "its header gives " + std::to_string(dimensions) + " dimensions (dim[0]), not 1 to 7";
     }
     // The library would take a spacing of 0, or one that is not finite, as 1 mm: a head of the wrong size.
-    float spacing[3];
-    for (std::size_t axis = 0; axis < 3; axis++) {
-        const std::uint32_t bits = swapped ? big(80 + 4 * axis, 4) : little(80 + 4 * axis, 4);
-        std::memcpy(&spacing[axis], &bits, sizeof bits);
-    }
+    const float spacing[3] = {headerField<float>(header, 80, swapped), headerField<float>(header, 84, swapped),
+                              headerField<float>(header, 88, swapped)};
     if (!std::all_of(spacing, spacing + 3, [](float size) { return std::isfinite(size) && size != 0.0f; })) {
         char sizes[96];
         std::snprintf(sizes, sizeof sizes, "%g x %g x %g", std::fabs(spacing[0]), std::fabs(spacing[1]),

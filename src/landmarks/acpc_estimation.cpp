@@ -89,10 +89,9 @@ FrameSearch searchInFrame(const Matrix4& tmsp, const InputVolume& input, const s
     return found;
 }
 
-double scoreSum(const FrameSearch& search)
+double chosenScoreSum(const FrameSearch& search)
 {
-    const LandmarkCandidate& chosen = search.candidates[static_cast<std::size_t>(search.choice.index)];
-    return static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore);
+    return scoreSum(search.candidates[static_cast<std::size_t>(search.choice.index)]);
 }
 
 // The frame turned within the mid-sagittal plane (about its z axis) by `degrees`: the same plane, the
@@ -121,14 +120,19 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
         measured.rpOffsetMm = rpOffsetMm(estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), model.tail);
     }
     measured.candidatesApartMm = std::max(distanceMm(chosen.ac, other.ac), distanceMm(chosen.pc, other.pc));
-    measured.chosenScoreSum = static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore);
-    measured.otherScoreSum = static_cast<double>(other.acScore) + static_cast<double>(other.pcScore);
+    measured.chosenScoreSum = scoreSum(chosen);
+    measured.otherScoreSum = scoreSum(other);
     return judgeResult(measured, model.ranges);
 }
 
 }  // namespace
 
 double acpcDistanceMm(const VolumeEstimate& estimate) { return distanceMm(estimate.ac, estimate.pc); }
+
+double scoreSum(const LandmarkCandidate& candidate)
+{
+    return static_cast<double>(candidate.acScore) + static_cast<double>(candidate.pcScore);
+}
 
 void validateSearchRadii(SearchRadii& radii)
 {
@@ -141,9 +145,7 @@ void validateSearchRadii(SearchRadii& radii)
 
 int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates)
 {
-    const double first = static_cast<double>(candidates[0].acScore) + static_cast<double>(candidates[0].pcScore);
-    const double second = static_cast<double>(candidates[1].acScore) + static_cast<double>(candidates[1].pcScore);
-    return first > second ? 0 : 1;
+    return scoreSum(candidates[0]) > scoreSum(candidates[1]) ? 0 : 1;
 }
 
 VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model, SearchRadii radii,
@@ -183,7 +185,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         for (const double degrees : pitchRetriesDegrees) {
             FrameSearch turned =
                 searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii);
-            if (turned.choice.plausible && (!best || scoreSum(turned) > scoreSum(*best))) {
+            if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
                 best = std::move(turned);
             }
         }
@@ -197,7 +199,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     const std::vector<short>& hrImage = found.hrImage;
     const std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
     const LandmarkCandidate& chosen = candidates[estimate.chosen];
-    if (static_cast<double>(chosen.acScore) + static_cast<double>(chosen.pcScore) == 0.0) {
+    if (scoreSum(chosen) == 0.0) {
         throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",
                       exitFailure);
     }

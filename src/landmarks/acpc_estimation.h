@@ -64,6 +64,9 @@ struct VolumeEstimate {
 // exceeds its limit (200 for RP, 100 for AC and PC) by its default (50, 15, 15). The limits stay.
 void validateSearchRadii(SearchRadii& radii);
 
+// A candidate's AC + PC score total, summed in double.
+double scoreSum(const LandmarkCandidate& candidate);
+
 // Index of the candidate to keep: 0 when its AC + PC score total (summed in double) is strictly
 // greater than candidate 1's, else 1, so that a tie goes to the second candidate.
 int chooseRPCandidate(const std::array<LandmarkCandidate, 2>& candidates);

@@ -80,21 +80,17 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
     weigh(distanceSupport(result.acpcDistanceMm, ranges),
           formatted("AC-PC distance %.1f mm is outside %g\u2013%g mm", result.acpcDistanceMm, ranges.acpcLowMm,
                     ranges.acpcHighMm));
-    if (ranges.acScore) {
-        weigh(scoreSupport(result.acScore, ranges.acScore),
-              formatted("AC score %.0f is below what correct results reach (%.0f or more)", result.acScore,
-                        ranges.acScore->reviewBelow));
-    }
-    if (ranges.rpScore) {
-        weigh(scoreSupport(result.rpScore, ranges.rpScore),
-              formatted("RP score %.0f is below what correct results reach (%.0f or more)", result.rpScore,
-                        ranges.rpScore->reviewBelow));
-    }
-    if (ranges.pcScore) {
-        weigh(scoreSupport(result.pcScore, ranges.pcScore),
-              formatted("PC score %.0f is below what correct results reach (%.0f or more)", result.pcScore,
-                        ranges.pcScore->reviewBelow));
-    }
+    // A detection score is judged only by a model's own ranges.
+    const auto weighScore = [&](const char* landmark, double score, const std::optional<ReviewLevels>& levels) {
+        if (levels) {
+            weigh(scoreSupport(score, levels),
+                  std::string(landmark) + formatted(" score %.0f is below what correct results reach (%.0f or more)",
+                                                    score, levels->reviewBelow));
+        }
+    };
+    weighScore("AC", result.acScore, ranges.acScore);
+    weighScore("RP", result.rpScore, ranges.rpScore);
+    weighScore("PC", result.pcScore, ranges.pcScore);
     if (result.rpOffsetMm) {
         weigh(rpOffsetSupport(*result.rpOffsetMm, ranges),
               formatted("the reference point lies %.1f mm off its usual place between the AC and PC (correct "
