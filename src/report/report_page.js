@@ -1,7 +1,9 @@
 "use strict";
 // Sorting, filtering, the picture viewer and the ratings of the report page. Ratings start from those
 // the page was written with and live in the browser's local storage under a key of this file's path,
-// so two reports keep theirs apart; a rating made here wins over the written one.
+// so two reports keep theirs apart; a rating made here wins over the written one. Served by the review
+// server (the page then holds its settings), ratings are kept by the server instead: the page tells
+// each one by a "rating-change" event, and a scan shown in the viewer by "scan-shown".
 (function () {
   const records = JSON.parse(document.getElementById("scan-records").textContent);
   const pictures = JSON.parse(document.getElementById("scan-pictures").textContent);
@@ -13,10 +15,12 @@
   const note = document.getElementById("viewer-note");
   const storageKey = "tessaloid-report ratings " + decodeURIComponent(location.pathname);
   const ratingNames = { p: "pass", f: "fail", u: "unsure", x: "" };
+  const ratingsOnServer = document.getElementById("review-settings") !== null;
   let ratings = loadRatings();
   let current = null; // the row the keys act on
 
   function loadRatings() {
+    if (ratingsOnServer) return Object.assign({}, givenRatings);
     try {
       const stored = JSON.parse(localStorage.getItem(storageKey));
       return Object.assign({}, givenRatings, stored && typeof stored === "object" ? stored : {});
@@ -25,8 +29,9 @@
     }
   }
 
-  function saveRatings() {
-    localStorage.setItem(storageKey, JSON.stringify(ratings));
+  function saveRatings(file) {
+    if (!ratingsOnServer) localStorage.setItem(storageKey, JSON.stringify(ratings));
+    document.dispatchEvent(new CustomEvent("rating-change", { detail: Object.assign({ file: file }, ratings[file]) }));
   }
 
   function recordOf(row) {
@@ -57,7 +62,7 @@
     const file = recordOf(row).file;
     // An empty entry is kept: it overrides a rating the page was written with.
     ratings[file] = { rating: rating, note: text };
-    saveRatings();
+    saveRatings(file);
     showRating(row);
     showRatedCount();
     if (!viewer.hidden && row === current) showViewerRating();
@@ -168,6 +173,7 @@
     else picture.removeAttribute("src");
     document.getElementById("viewer-no-picture").hidden = Boolean(uri);
     showViewerRating();
+    document.dispatchEvent(new CustomEvent("scan-shown", { detail: { index: Number(current.dataset.index) } }));
   }
 
   function openViewer(row) {

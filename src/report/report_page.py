@@ -51,12 +51,13 @@ TABLE_COLUMNS = (
 ASSETS = pathlib.Path(__file__).parent
 
 
-def render_page(scans, flags, ranges, pictures, given_ratings, title):
+def render_page(scans, flags, ranges, pictures, given_ratings, title, additions=""):
     """The whole page as text.
 
     `flags` holds each scan's list of Flag, `ranges` the cohort ranges, `pictures` each scan's picture
-    as a data URI (or None), `given_ratings` the ratings the page starts from ({file: {"rating",
-    "note"}}), `title` the heading (the output folder's name).
+    as a URI (or None), `given_ratings` the ratings the page starts from ({file: {"rating",
+    "note"}}), `title` the heading (the output folder's name), `additions` markup placed before the
+    page's script (the review server's viewer).
     """
     style = (ASSETS / "report_page.css").read_text(encoding="utf-8")
     script = (ASSETS / "report_page.js").read_text(encoding="utf-8")
@@ -74,15 +75,16 @@ def render_page(scans, flags, ranges, pictures, given_ratings, title):
             _summary(scans, flags, ranges),
             _scan_table(scans, flags),
             _viewer(),
-            _json_script("scan-records", records),
-            _json_script("scan-pictures", picture_map),
-            _json_script("given-ratings", given_ratings),
+            json_script("scan-records", records),
+            json_script("scan-pictures", picture_map),
+            json_script("given-ratings", given_ratings),
+            additions,
             f"<script>\n{script}</script>\n</body>\n</html>\n",
         ]
     )
 
 
-def _json_script(identifier, value):
+def json_script(identifier, value):
     # "<" as an escape cannot close the script element, whatever the file names hold.
     text = json.dumps(value, ensure_ascii=False).replace("<", "\\u003c")
     return f'<script type="application/json" id="{identifier}">{text}</script>\n'

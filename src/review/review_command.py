@@ -1,0 +1,89 @@
+"""tessaloid-review OUTPUT_DIR: the report of an output folder served on this machine, with a landmark viewer
+that saves fixes into the fix folder and applies them, and ratings kept in the output folder."""
+import argparse
+import os
+import pathlib
+import secrets
+import signal
+import sys
+import webbrowser
+
+from report.report_failure import ReportFailure
+from tessaloid_cohort import bids_app
+
+from review.review_server import ReviewServer
+from review.review_site import ReviewSite
+
+
+def argument_parser(default_model):
+    parser = argparse.ArgumentParser(
+        prog="tessaloid-review",
+        description="Serves the report of a tessaloid-bids output folder on 127.0.0.1, with a viewer to move the "
+                    "landmarks of a scan, save them as its fix and run the scan again with it.")
+    parser.add_argument("output_dir", help="the BIDS app's output folder (it holds group_acpc.tsv)")
+    parser.add_argument("--bids-dir", metavar="DIR",
+                        help="the BIDS dataset the output folder was made from; without it fixes are saved, not applied")
+    parser.add_argument("--fix-dir", metavar="DIR",
+                        help="where fixes are saved, the folder to give to tessaloid-bids --fix (default: OUTPUT_DIR/fixes)")
+    parser.add_argument("--model", default=default_model, help="landmark model of the run (default: %(default)s)")
+    parser.add_argument("--acpc-grid", type=bids_app.parse_grid, default=(256, 1.0), metavar="NxMM",
+                        help="grid of the resampled image, as given to the run (default 256x1)")
+    parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
+                        help="origin of the aligned images, as given to the run (default: the AC)")
+    parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: a free one)")
+    parser.add_argument("--no-browser", action="store_true", help="print the address without opening a browser")
+    return parser
+
+
+def apply_settings(arguments, tools_dir, version, output_dir, fix_dir):
+    """The BIDS app's settings for running one scan, or None without a dataset."""
+    if not arguments.bids_dir:
+        return None
+    grid_size, grid_voxel = arguments.acpc_grid
+    return bids_app.Settings(bids_dir=os.path.abspath(arguments.bids_dir), output_dir=output_dir,
+                             model=os.path.abspath(arguments.model),
+                             acpc_command=os.path.join(tools_dir, "tessaloid-acpc"), version=version, workers=1,
+                             fix_dir=fix_dir, grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin)
+
+
+def stop_as_ctrl_c(signal_number, frame):
+    """SIGTERM ends the server as Ctrl-C does, so a service manager or a test stops it as cleanly."""
+    raise KeyboardInterrupt
+
+
+def main(argv, tools_dir, default_model, version):
+    arguments = argument_parser(default_model).parse_args(argv)
+    output_dir = os.path.realpath(arguments.output_dir)
+    fix_dir = os.path.realpath(arguments.fix_dir or os.path.join(output_dir, "fixes"))
+    for path, what in [(output_dir, "output folder"), (arguments.bids_dir, "BIDS folder")]:
+        if path and not os.path.isdir(path):
+            print(f"tessaloid-review: the {what} {path} does not exist", file=sys.stderr)
+            return 2
+    if arguments.bids_dir and not os.path.isfile(arguments.model):
+        print(f"tessaloid-review: the model {arguments.model} does not exist", file=sys.stderr)
+        return 2
+    try:
+        site = ReviewSite(output_dir, fix_dir, apply_settings(arguments, tools_dir, version, output_dir, fix_dir),
+                          pathlib.Path(output_dir).name)
+    except (ReportFailure, ValueError) as error:
+        print(f"tessaloid-review: {error}", file=sys.stderr)
+        return 2
+    token = secrets.token_urlsafe(24)
+    try:
+        server = ReviewServer(arguments.port, site, token)
+    except OSError as error:
+        print(f"tessaloid-review: cannot listen on 127.0.0.1:{arguments.port}: {error.strerror}", file=sys.stderr)
+        return 2
+    url = f"http://127.0.0.1:{server.server_address[1]}/{token}/"
+    print(f"Reviewing {output_dir} (fixes go to {fix_dir}) at\n    {url}\nCtrl-C stops the server.", flush=True)
+    if not arguments.no_browser:
+        webbrowser.open(url)
+    signal.signal(signal.SIGTERM, stop_as_ctrl_c)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        server.server_close()
+    print("tessaloid-review: stopped", flush=True)
+    return 0

@@ -1,0 +1,294 @@
+"use strict";
+// The landmark viewer of the review server, added to the report page's scan viewer. The scan shown is its
+// header-only AC-PC image, whose world is the AC-PC frame of the present result (RAS mm: the AC-PC line
+// along -y, the mid-sagittal plane at x = 0); landmarks are kept and sent in that frame, and the server
+// turns them into the scan's own world for the fix file. Ratings made on the page are sent to the server.
+(function () {
+  const settings = JSON.parse(document.getElementById("review-settings").textContent);
+  const viewer = document.getElementById("viewer");
+  const panel = document.getElementById("review-panel").content.firstElementChild.cloneNode(true);
+  viewer.insertBefore(panel, viewer.querySelector(".viewer-picture"));
+  const element = (id) => document.getElementById(id);
+  const STEP_MM = 0.5;
+  const FINE_STEP_MM = 0.1;
+  const MARK_RADIUS_MM = 2;
+  const KEY_LANDMARKS = { 1: "AC", 2: "PC", 3: "RP" };
+  // Key -> [axis of the AC-PC RAS frame, sign]
+  const KEY_STEPS = {
+    ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [1, 1], ArrowDown: [1, -1], PageUp: [2, 1], PageDown: [2, -1],
+  };
+
+  const nv = new niivue.Niivue({
+    backColor: [0, 0, 0, 1],
+    show3Dcrosshair: false,
+    isColorbar: false,
+    multiplanarShowRender: niivue.SHOW_RENDER.NEVER,
+    crosshairColor: [1, 1, 1, 0.35],
+  });
+  const canvas = element("review-canvas");
+  const marks = element("review-marks");
+  nv.attachToCanvas(canvas);
+  nv.setSliceType(nv.sliceTypeMultiplanar);
+  // Slices cut in world millimetres, that is along the axes of the AC-PC frame, not along the voxels.
+  nv.setSliceMM(true);
+
+  let shown = null; // { number, view: the server's answer, landmarks: as moved here }
+  let active = "AC";
+  let loads = 0; // a newer load makes an older one's answer stale
+  let pointerDown = false;
+
+  const copyOf = (landmarks) => JSON.parse(JSON.stringify(landmarks));
+
+  function setState(state, text) {
+    panel.dataset.state = state;
+    element("review-status").textContent = text || "";
+  }
+
+  async function request(method, path, body) {
+    const options = { method: method };
+    if (body !== undefined) {
+      options.headers = { "Content-Type": "application/json" };
+      options.body = JSON.stringify(body);
+    }
+    const response = await fetch(path, options);
+    const text = await response.text();
+    if (!response.ok) throw new Error(text.trim() || response.statusText);
+    return JSON.parse(text);
+  }
+
+  function showMeasures() {
+    const ac = shown.landmarks.AC;
+    const pc = shown.landmarks.PC;
+    const d = [pc[0] - ac[0], pc[1] - ac[1], pc[2] - ac[2]];
+    // Rounded first, so that a turn of -0.001° reads 0.00 rather than -0.00.
+    const degrees = (radians) => (Math.round((radians * 18000) / Math.PI) / 100 + 0).toFixed(2);
+    element("review-length").textContent = Math.hypot(d[0], d[1], d[2]).toFixed(2);
+    // The result's own AC-PC line runs along -y: these are the turns of the moved line away from it.
+    element("review-pitch").textContent = degrees(Math.atan2(-d[2], -d[1]));
+    element("review-yaw").textContent = degrees(Math.atan2(-d[0], -d[1]));
+  }
+
+  function moveCrosshairTo(point) {
+    nv.scene.crosshairPos = nv.mm2frac(point);
+    nv.drawScene();
+    drawMarks();
+  }
+
+  // The marks are drawn on a canvas over niivue's, at the places niivue's views show those millimetres: in
+  // each view a disc at each landmark (a ring when the landmark lies off the view's slice, where it
+  // shows its place seen through the slice), and in the axial and coronal views the present result's
+  // mid-sagittal plane x = 0. Each view's tile maps its two in-plane world axes linearly to the canvas.
+  const VIEW_AXES = [[0, 1, 2], [0, 2, 1], [1, 2, 0]]; // axial, coronal, sagittal: across, up, depth
+  const COLOURS = { AC: "#ff3030", PC: "#30e030", RP: "#3a7bff", plane: "#ffd000" };
+
+  function canvasPoint(tile, mm) {
+    const [across, up] = VIEW_AXES[tile.axCorSag].map((axis) => mm[axis]);
+    const box = tile.leftTopWidthHeight.slice();
+    let fractionAcross = (across - tile.leftTopMM[0]) / tile.fovMM[0];
+    const fractionUp = (up - tile.leftTopMM[1]) / tile.fovMM[1];
+    if (box[2] < 0) {
+      box[0] += box[2];
+      box[2] = -box[2];
+      fractionAcross = 1 - fractionAcross;
+    }
+    return [box[0] + fractionAcross * box[2], box[1] + (1 - fractionUp) * box[3], box[2] / tile.fovMM[0]];
+  }
+
+  function drawMarks() {
+    marks.width = canvas.width;
+    marks.height = canvas.height;
+    const pen = marks.getContext("2d");
+    pen.clearRect(0, 0, marks.width, marks.height);
+    if (!shown) return;
+    const crosshair = nv.frac2mm(nv.scene.crosshairPos);
+    for (const tile of nv.screenSlices) {
+      if (tile.axCorSag > 2 || !tile.fovMM) continue;
+      const [, , depthAxis] = VIEW_AXES[tile.axCorSag];
+      const box = tile.leftTopWidthHeight;
+      pen.save();
+      pen.beginPath();
+      pen.rect(Math.min(box[0], box[0] + box[2]), box[1], Math.abs(box[2]), box[3]);
+      pen.clip();
+      if (tile.axCorSag !== 2) {
+        const along = VIEW_AXES[tile.axCorSag][1];
+        const ends = [tile.leftTopMM[1], tile.leftTopMM[1] + tile.fovMM[1]].map((value) => {
+          const point = [0, crosshair[1], crosshair[2]];
+          point[along] = value;
+          return canvasPoint(tile, point);
+        });
+        pen.strokeStyle = COLOURS.plane;
+        pen.setLineDash([6, 4]);
+        pen.beginPath();
+        pen.moveTo(ends[0][0], ends[0][1]);
+        pen.lineTo(ends[1][0], ends[1][1]);
+        pen.stroke();
+        pen.setLineDash([]);
+      }
+      for (const name of ["RP", "PC", "AC"]) {
+        const point = shown.landmarks[name];
+        const [x, y, scale] = canvasPoint(tile, point);
+        const onSlice = Math.abs(point[depthAxis] - crosshair[depthAxis]) <= 1;
+        pen.beginPath();
+        pen.arc(x, y, Math.max(MARK_RADIUS_MM * scale, 3), 0, 2 * Math.PI);
+        pen.strokeStyle = pen.fillStyle = COLOURS[name];
+        pen.lineWidth = name === active ? 2 : 1;
+        if (onSlice) pen.fill();
+        else pen.stroke();
+        pen.font = "12px system-ui, sans-serif";
+        pen.fillText(name, x + MARK_RADIUS_MM * scale + 4, y - 4);
+      }
+      pen.restore();
+    }
+  }
+
+  function redraw() {
+    drawMarks();
+    showMeasures();
+  }
+
+  function choose(name) {
+    active = name;
+    for (const button of panel.querySelectorAll("button[data-landmark]")) {
+      button.classList.toggle("chosen", button.dataset.landmark === name);
+    }
+    moveCrosshairTo(shown.landmarks[name]);
+  }
+
+  async function present(number, view, opened) {
+    await nv.loadVolumes([{ url: view.volume, name: "scan.nii.gz" }]);
+    shown = { number: number, view: view, landmarks: copyOf(view.landmarks) };
+    choose(active);
+    redraw();
+    element("review-result").textContent = view.result;
+    const picture = element("viewer-picture");
+    if (view.figure) picture.src = view.figure;
+    panel.dataset.openMilliseconds = String(Math.round(performance.now() - opened));
+  }
+
+  async function show(number) {
+    const load = ++loads;
+    const opened = performance.now();
+    shown = null;
+    setState("loading", "loading…");
+    try {
+      const view = await request("GET", "api/scans/" + number);
+      if (load !== loads) return;
+      await present(number, view, opened);
+      if (load !== loads) return;
+      setState("ready", view.fixFile ? "its fix in the fix folder: " + view.fixFile : "");
+    } catch (error) {
+      if (load === loads) setState("failed", error.message);
+    }
+  }
+
+  function moved(text) {
+    redraw();
+    setState("moved", text);
+  }
+
+  function step(axis, millimetres) {
+    shown.landmarks[active][axis] += millimetres;
+    moveCrosshairTo(shown.landmarks[active]);
+    moved(active + " moved, not saved");
+  }
+
+  async function save() {
+    setState("busy", "saving…");
+    try {
+      const answer = await request("POST", "api/scans/" + shown.number + "/landmarks", shown.landmarks);
+      shown.view.fixFile = answer.fixFile;
+      setState("saved", "saved in the fix folder as " + answer.fixFile);
+      return true;
+    } catch (error) {
+      setState("failed", "not saved: " + error.message);
+      return false;
+    }
+  }
+
+  async function apply() {
+    if (!settings.canApply) {
+      setState("failed", "this server was started without --bids-dir: save, then run tessaloid-bids with --fix");
+      return;
+    }
+    if (panel.dataset.state === "moved" && !(await save())) return;
+    const opened = performance.now();
+    const load = ++loads;
+    setState("busy", "running the scan with its fix…");
+    try {
+      const view = await request("POST", "api/scans/" + shown.number + "/apply");
+      if (load !== loads) return;
+      await present(shown.number, view, opened);
+      setState("applied", "applied " + view.fixFile + ": the QC picture and the result below are the new ones");
+    } catch (error) {
+      if (load === loads) setState("failed", "not applied: " + error.message);
+    }
+  }
+
+  function reset() {
+    shown.landmarks = copyOf(shown.view.landmarks);
+    choose(active);
+    moved("back to the landmarks loaded");
+  }
+
+  const busy = () => !shown || panel.dataset.state === "busy" || panel.dataset.state === "loading";
+
+  for (const button of panel.querySelectorAll("button[data-landmark]")) {
+    button.addEventListener("click", () => !busy() && choose(button.dataset.landmark));
+  }
+  element("review-save").addEventListener("click", () => !busy() && save());
+  element("review-apply").addEventListener("click", () => !busy() && apply());
+  element("review-reset").addEventListener("click", () => !busy() && reset());
+
+  // Only a press or drag of the left button in a view moves the landmark; the wheel and the keys of niivue
+  // move the crosshair through the slices without touching it.
+  canvas.addEventListener("pointerdown", (event) => {
+    pointerDown = event.button === 0;
+  });
+  window.addEventListener("pointerup", () => {
+    pointerDown = false;
+  });
+  nv.onLocationChange = (location) => {
+    if (!pointerDown || busy()) {
+      drawMarks();
+      return;
+    }
+    shown.landmarks[active] = Array.from(location.mm).slice(0, 3);
+    moved(active + " moved, not saved");
+  };
+  new ResizeObserver(() => requestAnimationFrame(drawMarks)).observe(canvas);
+
+  // Before the report page's own keys, and only while the viewer shows a scan: they move landmarks then.
+  document.addEventListener(
+    "keydown",
+    (event) => {
+      if (viewer.hidden || busy() || event.ctrlKey || event.metaKey || event.altKey) return;
+      if (event.target.matches && event.target.matches("input, textarea")) return;
+      const key = event.key;
+      if (Object.hasOwn(KEY_STEPS, key)) {
+        const [axis, sign] = KEY_STEPS[key];
+        step(axis, sign * (event.shiftKey ? FINE_STEP_MM : STEP_MM));
+      } else if (Object.hasOwn(KEY_LANDMARKS, key)) choose(KEY_LANDMARKS[key]);
+      else if (key === "s") save();
+      else if (key === "a") apply();
+      else if (key === "r") reset();
+      else return;
+      event.preventDefault();
+      event.stopPropagation();
+    },
+    true
+  );
+
+  document.addEventListener("scan-shown", (event) => {
+    if (!shown || shown.number !== event.detail.index) show(event.detail.index);
+  });
+  document.addEventListener("rating-change", (event) => {
+    request("POST", "api/ratings", event.detail).catch((error) => {
+      window.alert("The rating was not stored on the server: " + error.message);
+    });
+  });
+  const keys = document.querySelector("#scans .keys").lastChild;
+  keys.textContent = keys.textContent.replace(
+    "Ratings stay in this browser until exported.",
+    "Ratings are stored by the server in the output folder (acpc_ratings.tsv)."
+  );
+})();

@@ -1,0 +1,254 @@
+"""The review server on the report's fixture cohort, without a browser: the token, path tricks, what a save writes
+and in which frame, what is refused before anything is written, the ratings table and the page's order."""
+import http.client
+import json
+import os
+import pathlib
+import sys
+import tempfile
+import threading
+import unittest
+
+import numpy
+
+SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
+sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
+import cohort_fixture  # noqa: E402
+from review.review_server import ReviewServer  # noqa: E402
+from review.review_site import ReviewSite  # noqa: E402
+
+TOKEN = "t0ken-of-this-test-0123456789abcdef"
+SECRET = "text that lies outside the output folder"
+# The scan whose derivatives the save tests need, its ITK transform (AC-PC LPS -> scan LPS: a turn of 90° about
+# the superior axis, a shift, about a centre that is not the origin) and its markups.
+SAVED_SCAN = "sub-02/anat/sub-02_T1w.nii.gz"
+ROTATION = [[0.0, -1.0, 0.0], [1.0, 0.0, 0.0], [0.0, 0.0, 1.0]]
+SHIFT = [4.0, -6.0, 10.0]
+CENTRE = [1.0, 2.0, 3.0]
+MARKUPS = {"markups": [{"type": "Fiducial", "coordinateSystem": "RAS", "coordinateUnits": "mm", "controlPoints": [
+    {"id": "1", "label": "AC", "position": [1.0, 20.0, -5.0]},
+    {"id": "2", "label": "PC", "position": [1.0, -7.0, -4.0]},
+    {"id": "3", "label": "RP", "position": [1.0, 5.0, -9.0]}]}]}
+
+
+def viewer_to_scan_by_hand(point):
+    """Viewer RAS -> scan RAS through ITK's own definition, y = A(x - c) + t + c, in LPS."""
+    flip = numpy.array([-1.0, -1.0, 1.0])
+    lps = flip * numpy.asarray(point)
+    moved = numpy.array(ROTATION) @ (lps - CENTRE) + SHIFT + CENTRE
+    return flip * moved
+
+
+class ServedCohort(unittest.TestCase):
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        top = pathlib.Path(self.temporary.name)
+        self.output = top / "output"
+        self.rows = cohort_fixture.write_cohort(self.output)
+        (top / "secret.txt").write_text(SECRET)
+        (self.output / "secret-link.txt").symlink_to(top / "secret.txt")
+        (self.output / "outside-link").symlink_to(top)
+        anat = self.output / "sub-02" / "anat"
+        anat.mkdir(parents=True)
+        parameters = [value for row in ROTATION for value in row] + SHIFT
+        (anat / "sub-02_from-T1w_to-ACPC_mode-image_xfm.txt").write_text(
+            "#Insight Transform File V1.0\n#Transform 0\nTransform: AffineTransform_double_3_3\n"
+            f"Parameters: {' '.join(map(repr, parameters))}\nFixedParameters: {' '.join(map(repr, CENTRE))}\n")
+        (anat / "sub-02_desc-landmarks_markups.mrk.json").write_text(json.dumps(MARKUPS))
+        self.fixes = self.output / "fixes"
+        self.start()
+
+    def start(self):
+        site = ReviewSite(str(self.output), str(self.fixes), None, "output")
+        self.server = ReviewServer(0, site, TOKEN)
+        self.thread = threading.Thread(target=self.server.serve_forever)
+        self.thread.start()
+
+    def stop(self):
+        self.server.shutdown()
+        self.server.server_close()
+        self.thread.join()
+
+    def tearDown(self):
+        self.stop()
+        self.temporary.cleanup()
+
+    def request(self, method, path, body=None):
+        """(status, body text) of a request sent with the path exactly as given."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1], timeout=10)
+        data = body if isinstance(body, (bytes, type(None))) else json.dumps(body).encode()
+        connection.request(method, path, body=data, headers={"Content-Type": "application/json"} if data else {})
+        response = connection.getresponse()
+        text = response.read().decode("utf-8", "replace")
+        connection.close()
+        return response.status, text
+
+    def scan_number(self, file):
+        """The scan's place in the page's list, as the page names it to the server."""
+        return self.server.site.order.index([row["file"] for row in self.rows].index(file))
+
+    def written_files(self):
+        return sorted(str(path.relative_to(self.output)) for path in self.output.rglob("*") if path.is_file()
+                      and not path.is_symlink())
+
+
+class TokenAndPaths(ServedCohort):
+    def test_requests_without_the_token_or_with_path_tricks_are_refused(self):
+        cases = [  # method, path, status
+            ("GET", "/", 403),
+            ("GET", "/files/group_acpc.tsv", 403),
+            ("GET", f"/{TOKEN}", 403),
+            ("GET", f"/{TOKEN[:-1]}/", 403),
+            ("GET", f"/{TOKEN}x/files/group_acpc.tsv", 403),
+            ("GET", f"/wrong/{TOKEN}/files/group_acpc.tsv", 403),
+            ("GET", "/%s/files/group_acpc.tsv" % TOKEN.upper(), 403),
+            ("POST", "/wrong/api/ratings", 403),
+            ("PUT", f"/x{TOKEN}/files/group_acpc.tsv", 403),
+            ("GET", f"/{TOKEN}/files/../secret.txt", 403),
+            ("GET", f"/{TOKEN}/files/figures/../../secret.txt", 403),
+            ("GET", f"/{TOKEN}/files/%2e%2e/secret.txt", 403),
+            ("GET", f"/{TOKEN}/files/figures%2F..%2F..%2Fsecret.txt", 403),
+            ("GET", f"/{TOKEN}/files//etc/passwd", 403),
+            ("GET", f"/{TOKEN}/files/%2Fetc%2Fpasswd", 403),
+            ("GET", f"/{TOKEN}/files/./group_acpc.tsv", 403),
+            ("GET", f"/{TOKEN}/files/figures%00.png", 403),
+            ("GET", f"/{TOKEN}/files/secret-link.txt", 403),
+            ("GET", f"/{TOKEN}/files/outside-link/secret.txt", 403),
+            ("GET", f"/{TOKEN}/files/", 403),
+            ("GET", f"/{TOKEN}/files/missing.png", 404),
+            ("GET", f"/{TOKEN}/files/figures", 404),
+            ("GET", f"/{TOKEN}/api/scans/99", 404),
+            ("GET", f"/{TOKEN}/api/scans/-1", 404),
+            ("GET", f"/{TOKEN}/api/scans/..%2F..", 404),
+            ("DELETE", f"/{TOKEN}/files/group_acpc.tsv", 404),
+        ]
+        before = self.written_files()
+        for method, path, status in cases:
+            with self.subTest(method=method, path=path):
+                answer, text = self.request(method, path)
+                self.assertEqual(answer, status, text)
+                self.assertNotIn(SECRET, text)
+        self.assertEqual(self.written_files(), before)
+        self.assertEqual((self.output / "group_acpc.tsv").read_text(encoding="utf-8"),
+                         self.request("GET", f"/{TOKEN}/files/group_acpc.tsv")[1])
+
+    def test_the_page_lists_flagged_scans_first_and_keeps_the_token_out_of_its_links(self):
+        status, page = self.request("GET", f"/{TOKEN}/")
+        self.assertEqual(status, 200)
+        start = page.index('id="scan-records">') + len('id="scan-records">')
+        listed = [record["subject"] for record in json.JSONDecoder().raw_decode(page[start:])[0]]
+        subjects = [row["subject"] for row in self.rows]
+        flagged = [subject for subject in subjects if subject in cohort_fixture.FLAGGED]
+        self.assertEqual(listed, flagged + [subject for subject in subjects if subject not in cohort_fixture.FLAGGED])
+        self.assertNotIn(TOKEN, page)  # every link is relative to the page's address, which holds it
+        for asset in ("review_page.js", "review_page.css", "vendor/niivue.umd.js"):
+            self.assertEqual(self.request("GET", f"/{TOKEN}/{asset}")[0], 200, asset)
+
+
+class SavingLandmarks(ServedCohort):
+    def test_a_save_writes_the_markups_in_the_scans_world_in_place(self):
+        viewer = {"AC": [0.0, 0.0, 0.0], "PC": [0.25, -27.5, 1.0], "RP": [-0.5, -15.0, -3.25]}
+        umask = os.umask(0o022)
+        os.umask(umask)
+        status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/landmarks", viewer)
+        self.assertEqual(status, 200, text)
+        self.assertEqual(json.loads(text), {"fixFile": "sub-02_desc-landmarks_markups.mrk.json"})
+        path = self.fixes / "sub-02_desc-landmarks_markups.mrk.json"
+        self.assertEqual(os.listdir(self.fixes), [path.name])  # no temporary file left beside it
+        self.assertEqual(path.stat().st_mode & 0o777, 0o666 & ~umask)
+        written = json.loads(path.read_text())["markups"][0]
+        self.assertEqual(written["coordinateSystem"], "RAS")
+        positions = {point["label"]: point["position"] for point in written["controlPoints"]}
+        for name, point in viewer.items():
+            numpy.testing.assert_allclose(positions[name], viewer_to_scan_by_hand(point), rtol=0, atol=1e-12)
+
+        # Saved again, the same file is replaced: one fix per scan, as the BIDS app requires.
+        viewer["AC"] = [1.0, 2.0, 3.0]
+        self.assertEqual(self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/landmarks",
+                                      viewer)[0], 200)
+        self.assertEqual(os.listdir(self.fixes), [path.name])
+        written = json.loads(path.read_text())["markups"][0]["controlPoints"][0]
+        numpy.testing.assert_allclose(written["position"], viewer_to_scan_by_hand(viewer["AC"]), atol=1e-12)
+
+    def test_landmarks_that_are_not_three_points_of_a_head_are_refused_before_anything_is_written(self):
+        good = {"AC": [0, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}
+        cases = [  # body, what the refusal names
+            (b"not json", "not JSON"),
+            (b"", "must hold 1 to"),
+            ([1, 2, 3], "exactly AC, PC and RP"),
+            ({"AC": [0, 0, 0], "PC": [0, -27, 0]}, "exactly AC, PC and RP"),
+            (dict(good, EXTRA=[0, 0, 0]), "exactly AC, PC and RP"),
+            (dict(good, RP=[0, -15]), "RP must be three finite numbers"),
+            (dict(good, RP=[0, -15, -3, 1]), "RP must be three finite numbers"),
+            (dict(good, AC=["0", 0, 0]), "AC must be three finite numbers"),
+            (dict(good, AC=[True, 0, 0]), "AC must be three finite numbers"),
+            (dict(good, PC=[0, 600, 0]), "PC must be three finite numbers"),
+            (b'{"AC": [NaN, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}', "AC must be three finite numbers"),
+            (b'{"AC": [Infinity, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}', "AC must be three finite"),
+            (dict(good, PC=[0, 0.5, 0]), "less than 1 mm apart"),
+        ]
+        number = self.scan_number(SAVED_SCAN)
+        for body, words in cases:
+            with self.subTest(body=body):
+                status, text = self.request("POST", f"/{TOKEN}/api/scans/{number}/landmarks", body)
+                self.assertEqual(status, 400, text)
+                self.assertIn(words, text)
+        self.assertFalse(self.fixes.exists())
+
+    def test_a_fix_file_that_links_out_of_the_fix_folder_is_not_written_through(self):
+        self.fixes.mkdir()
+        outside = pathlib.Path(self.temporary.name) / "secret.txt"
+        (self.fixes / "sub-02_desc-landmarks_markups.mrk.json").symlink_to(outside)
+        status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/landmarks",
+                                    {"AC": [0, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]})
+        self.assertEqual(status, 403, text)
+        self.assertEqual(outside.read_text(), SECRET)
+
+    def test_apply_needs_the_dataset(self):
+        status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/apply")
+        self.assertEqual(status, 409)
+        self.assertIn("without --bids-dir", text)
+
+
+class Ratings(ServedCohort):
+    def test_ratings_are_stored_in_the_output_folder_and_read_again_after_a_restart(self):
+        first, second = self.rows[0]["file"], self.rows[7]["file"]
+        for body in ({"file": first, "rating": "pass", "note": ""},
+                     {"file": second, "rating": "fail", "note": "AC on the fornix"},
+                     {"file": first, "rating": "unsure", "note": "motion"}):
+            self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings", body)[0], 200)
+        expected = ["subject\tsession\tfile\trating\tnote"]
+        for row in self.rows:
+            rating, note = {first: ("unsure", "motion"), second: ("fail", "AC on the fornix")}.get(row["file"],
+                                                                                                 ("n/a", "n/a"))
+            expected.append("\t".join([row["subject"], row["session"], row["file"], rating, note]))
+        self.assertEqual((self.output / "acpc_ratings.tsv").read_text(encoding="utf-8"), "\n".join(expected) + "\n")
+
+        self.stop()
+        self.start()
+        page = self.request("GET", f"/{TOKEN}/")[1]
+        start = page.index('id="given-ratings">') + len('id="given-ratings">')
+        self.assertEqual(json.JSONDecoder().raw_decode(page[start:])[0],
+                         {first: {"rating": "unsure", "note": "motion"},
+                          second: {"rating": "fail", "note": "AC on the fornix"}})
+
+    def test_ratings_that_are_not_one_row_of_the_table_are_refused(self):
+        file = self.rows[0]["file"]
+        cases = [
+            {"file": "sub-99/anat/sub-99_T1w.nii.gz", "rating": "pass", "note": ""},
+            {"file": file, "rating": "great", "note": ""},
+            {"file": file, "rating": "pass", "note": "two\tfields"},
+            {"file": file, "rating": "pass", "note": "two\nlines"},
+            {"file": file, "rating": "pass", "note": "x" * 2001},
+            {"file": file, "rating": "pass", "note": 3},
+            {"file": file, "rating": "pass"},
+            {"file": file, "rating": "pass", "note": "", "subject": "01"},
+        ]
+        for body in cases:
+            with self.subTest(body=body):
+                self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings", body)[0], 400)
+        self.assertFalse((self.output / "acpc_ratings.tsv").exists())
+
+
+if __name__ == "__main__":
+    unittest.main()
