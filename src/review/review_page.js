@@ -282,9 +282,16 @@
     if (!shown || shown.number !== event.detail.index) show(event.detail.index);
   });
   document.addEventListener("rating-change", (event) => {
-    request("POST", "api/ratings", event.detail).catch((error) => {
-      window.alert("The rating was not stored on the server: " + error.message);
-    });
+    const notice = element("review-notice");
+    request("POST", "api/ratings", event.detail).then(
+      () => {
+        notice.hidden = true;
+      },
+      (error) => {
+        notice.textContent = "The rating of " + event.detail.file + " was not stored on the server: " + error.message;
+        notice.hidden = false;
+      }
+    );
   });
   const keys = document.querySelector("#scans .keys").lastChild;
   keys.textContent = keys.textContent.replace(

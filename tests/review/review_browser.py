@@ -1,0 +1,227 @@
+"""The review loop in headless Chromium on the two-scan sample cohort: a scan made wrong by a bad fix is flagged and
+listed first; it is opened by keys, its AC moved by keys and saved (the markups file's coordinates checked), the
+fix applied (exactly that scan's outputs change), a rating stored by the server and shown again after a restart;
+requests without the token, with a wrong one and with path tricks are refused by the running server.
+
+Arguments: an empty working folder, and where to save a screenshot of the viewer.
+"""
+import hashlib
+import http.client
+import json
+import os
+import signal
+import subprocess
+import sys
+import time
+
+import numpy
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
+BINARY = os.environ["TESSALOID_BINARY_DIR"]
+sys.path.insert(0, os.path.join(SOURCE, "tests", "cohort"))
+import bids_app  # noqa: E402
+
+work, screenshot = sys.argv[1:]
+FLAGGED = "sub-icbm/anat/sub-icbm_rec-asr"
+OTHER = "sub-icbm/anat/sub-icbm"
+STEPS = 16  # ArrowDown presses, 0.5 mm each: the AC goes 8 mm posterior in the viewer's AC-PC frame
+# The server as its launcher runs it, with the built tessaloid-acpc beside it.
+START = ("import sys; sys.path[:0] = [sys.argv[1] + '/src', sys.argv[1] + '/src/cohort']\n"
+         "from review.review_command import main\n"
+         "sys.exit(main(sys.argv[3:], tools_dir=sys.argv[2], default_model=sys.argv[1] + '/models/T1acpc.mdl', "
+         "version='test'))")
+
+
+def markups_points(path):
+    with open(path, encoding="utf-8") as stream:
+        point_list = json.load(stream)["markups"][0]
+    assert point_list["coordinateSystem"] == "RAS", path
+    return {point["label"]: numpy.array(point["position"]) for point in point_list["controlPoints"]}
+
+
+def viewer_to_scan(itk_path):
+    """(rotation, shift) of viewer RAS -> scan RAS, from the ITK file: y = A(x - c) + t + c in LPS."""
+    with open(itk_path, encoding="utf-8") as stream:
+        fields = dict(line.strip().split(": ", 1) for line in stream if ": " in line)
+    parameters = numpy.array(fields["Parameters"].split(), float)
+    centre = numpy.array(fields["FixedParameters"].split(), float)
+    matrix, translation = parameters[:9].reshape(3, 3), parameters[9:]
+    flip = numpy.diag([-1.0, -1.0, 1.0])
+    return flip @ matrix @ flip, flip @ (translation + centre - matrix @ centre)
+
+
+def tree_digest(folder):
+    digests = {}
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(parent, name)
+            with open(path, "rb") as stream:
+                digests[os.path.relpath(path, folder)] = hashlib.sha256(stream.read()).hexdigest()
+    return digests
+
+
+def start_server(bids, output):
+    server = subprocess.Popen(["/usr/bin/python3", "-B", "-c", START, SOURCE, BINARY, output, "--bids-dir", bids,
+                               "--no-browser"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    server.stdout.readline()
+    url = server.stdout.readline().strip()
+    assert url.startswith("http://127.0.0.1:"), url
+    return server, url
+
+
+def stop_server(server):
+    server.send_signal(signal.SIGINT)
+    out, _ = server.communicate(timeout=20)
+    assert server.returncode == 0 and "stopped" in out, (server.returncode, out)
+
+
+def status_of(url, path):
+    """Status of a request sent with the path exactly as given."""
+    address = url.split("/")[2]
+    connection = http.client.HTTPConnection(address, timeout=10)
+    connection.request("GET", path)
+    status = connection.getresponse().status
+    connection.close()
+    return status
+
+
+def wait_for(condition, what, seconds=60):
+    limit = time.monotonic() + seconds
+    while time.monotonic() < limit:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.1)
+    raise AssertionError(f"waited {seconds} s for {what}")
+
+
+# The cohort: both scans estimated, then one given a fix whose AC lies 9 mm too far anterior, so that its AC-PC
+# length is outside the adult range and the report flags it.
+bids = bids_app.make_two_scan_dataset(work)
+output = os.path.join(work, "out")
+fixes = os.path.join(output, "fixes")
+bids_app.run_app(bids, output, "participant", "-j", "2")
+os.makedirs(fixes)
+fix_path = os.path.join(fixes, "sub-icbm_rec-asr_desc-landmarks_markups.mrk.json")
+with open(os.path.join(output, FLAGGED + "_desc-landmarks_markups.mrk.json"), encoding="utf-8") as stream:
+    markups = json.load(stream)
+markups["markups"][0]["controlPoints"][0]["position"][1] += 9.0
+with open(fix_path, "w", encoding="utf-8") as stream:
+    json.dump(markups, stream)
+bids_app.run_app(bids, output, "participant", "--fix", fixes)
+bids_app.run_app(bids, output, "group")
+
+server, url = start_server(bids, output)
+token = url.rstrip("/").rsplit("/", 1)[1]
+for path, status in [("/", 403), ("/group_acpc.tsv", 403), (f"/{token[:-1]}x/files/group_acpc.tsv", 403),
+                     (f"/{token}/files/../../bids/README", 403), (f"/{token}/files/%2e%2e/bids/README", 403),
+                     (f"/{token}/files/%2Fetc%2Fpasswd", 403), (f"/{token}/files/group_acpc.tsv", 200)]:
+    assert status_of(url, path) == status, (path, status_of(url, path), status)
+
+options = webdriver.ChromeOptions()
+options.binary_location = "/usr/bin/chromium"
+for flag in ("--headless", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader", "--disable-quic",
+             "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync",
+             f"--user-data-dir={os.path.join(work, 'profile')}", "--window-size=1400,1000"):
+    options.add_argument(flag)
+browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+
+
+def element(identifier):
+    return browser.find_element(By.ID, identifier)
+
+
+def review_state():
+    return element("review").get_attribute("data-state")
+
+
+def press(*keys):
+    body = browser.find_element(By.TAG_NAME, "body")
+    for key in keys:
+        body.send_keys(key)
+
+
+def first_row_file():
+    return browser.find_element(By.CSS_SELECTOR, "#scan-table tbody tr td.file").text
+
+
+try:
+    browser.get(url)
+    assert first_row_file() == FLAGGED + "_T1w.nii.gz", first_row_file()
+    # One key makes the flagged scan current, one opens it in the viewer.
+    press("j", Keys.ENTER)
+    wait_for(lambda: review_state() not in ("empty", "loading"), "the viewer to open")
+    assert review_state() == "ready", element("review-status").text
+    print(f"viewer open in {element('review').get_attribute('data-open-milliseconds')} ms")
+
+    rotation, shift = viewer_to_scan(os.path.join(output, FLAGGED + "_from-T1w_to-ACPC_mode-image_xfm.txt"))
+    before = markups_points(os.path.join(output, FLAGGED + "_desc-landmarks_markups.mrk.json"))
+    viewer = {name: rotation.T @ (point - shift) for name, point in before.items()}
+    moved_ac = viewer["AC"] + [0.0, -0.5 * STEPS, 0.0]
+    press(*[Keys.ARROW_DOWN] * STEPS)
+    assert element("review-length").text == f"{numpy.linalg.norm(moved_ac - viewer['PC']):.2f}", \
+        element("review-length").text
+    browser.save_screenshot(screenshot)
+
+    press("s")
+    wait_for(lambda: review_state() == "saved", "the save")
+    assert sorted(os.listdir(fixes)) == [os.path.basename(fix_path)], os.listdir(fixes)
+    saved = markups_points(fix_path)
+    numpy.testing.assert_allclose(saved["AC"], rotation @ moved_ac + shift, rtol=0, atol=1e-9)
+    for name in ("PC", "RP"):
+        numpy.testing.assert_allclose(saved[name], before[name], rtol=0, atol=1e-9)
+
+    digests = tree_digest(output)
+    picture = element("viewer-picture").get_attribute("src")
+    element("review-apply").click()
+    wait_for(lambda: review_state() in ("applied", "failed"), "the fix to be applied")
+    assert review_state() == "applied", element("review-status").text
+    changed = {path for path, digest in tree_digest(output).items() if digests.get(path) != digest}
+    with open(os.path.join(output, "logs", "sub-icbm_rec-asr_run.json"), encoding="utf-8") as stream:
+        record = json.load(stream)
+    assert record["corrected"] and record["fix"] == fix_path, record
+    expected = set(record["outputs"]) | {"logs/sub-icbm_rec-asr_run.json", "group_acpc.tsv"}
+    assert changed == expected, sorted(changed ^ expected)
+    with open(os.path.join(output, FLAGGED + "_space-ACPC_desc-headeronly_T1w.json"), encoding="utf-8") as stream:
+        landmarks = json.load(stream)["TessaloidLandmarks"]["volumes"][0]["landmarks"]
+    numpy.testing.assert_allclose(landmarks["AC"]["worldRasMm"], saved["AC"], atol=1e-3)
+    with open(os.path.join(output, FLAGGED + "_acpc.txt"), encoding="utf-8") as stream:
+        assert element("review-result").get_attribute("textContent") == stream.read()
+    assert element("viewer-picture").get_attribute("src") != picture
+    # The new frame is that of the fix: the AC where it was put, and the AC-PC line along -y again.
+    assert element("review-pitch").text == "0.00" and element("review-yaw").text == "0.00"
+
+    press("p", "n")
+    element("viewer-note").send_keys("AC moved back onto the commissure", Keys.ENTER)
+    ratings_path = os.path.join(output, "acpc_ratings.tsv")
+    rating_row = "icbm\tn/a\tsub-icbm/anat/sub-icbm_rec-asr_T1w.nii.gz\tpass\tAC moved back onto the commissure"
+    expected_table = ("subject\tsession\tfile\trating\tnote\nicbm\tn/a\tsub-icbm/anat/sub-icbm_T1w.nii.gz\tn/a\tn/a\n"
+                      f"{rating_row}\n")
+
+    def ratings_table():
+        try:
+            with open(ratings_path, encoding="utf-8") as stream:
+                return stream.read()
+        except OSError:
+            return ""
+
+    wait_for(lambda: ratings_table() == expected_table, "the rating and note in the ratings table", 10)
+
+    stop_server(server)
+    server, url = start_server(bids, output)  # another port: another origin, so nothing from the browser's storage
+    browser.get(url)
+    row = next(row for row in browser.find_elements(By.CSS_SELECTOR, "#scan-table tbody tr")
+               if row.find_element(By.CSS_SELECTOR, "td.file").text == FLAGGED + "_T1w.nii.gz")
+    assert row.find_element(By.CSS_SELECTOR, "td.rating").text == "pass"
+    assert row.find_element(By.CSS_SELECTOR, "td.note").text == "AC moved back onto the commissure"
+    problems = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"
+                and "favicon.ico" not in entry["message"]]
+    assert problems == [], problems
+finally:
+    browser.quit()
+    stop_server(server)
+print("review loop: ok")
