@@ -1,0 +1,86 @@
+"""tessaloid-review's failures before it serves anything: each names the file or value at fault and exits with 2,
+a group table whose file column could lead out of the output folder included."""
+import contextlib
+import io
+import os
+import pathlib
+import socket
+import sys
+import tempfile
+import unittest
+
+SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
+sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
+import cohort_fixture  # noqa: E402
+from review.review_command import main  # noqa: E402
+
+MODEL = str(SOURCE / "models" / "T1acpc.mdl")
+
+
+def run(*arguments):
+    """(exit status, standard error) of the command, which must fail before it listens."""
+    errors = io.StringIO()
+    with contextlib.redirect_stderr(errors):
+        status = main(list(arguments), tools_dir="/nonexistent", default_model=MODEL, version="test")
+    return status, errors.getvalue()
+
+
+class Failures(unittest.TestCase):
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        self.top = pathlib.Path(self.temporary.name)
+        self.output = self.top / "output"
+        self.rows = cohort_fixture.write_cohort(self.output)
+
+    def tearDown(self):
+        self.temporary.cleanup()
+
+    def test_unusable_folders_model_ratings_and_port(self):
+        empty = self.top / "empty"
+        empty.mkdir()
+        (self.top / "ratings").mkdir()
+        damaged = self.top / "ratings" / "acpc_ratings.tsv"
+        damaged.write_text("subject\tfile\n")
+        taken = socket.socket()
+        taken.bind(("127.0.0.1", 0))
+        taken.listen()
+        port = taken.getsockname()[1]
+        cases = [  # arguments, the message
+            ([str(self.top / "missing")], f"the output folder {self.top / 'missing'} does not exist"),
+            ([str(empty)], f"Cannot read the group table {empty / 'group_acpc.tsv'}: No such file or directory"),
+            ([str(self.output), "--bids-dir", str(self.top / "nobids")], f"the BIDS folder {self.top / 'nobids'}"),
+            ([str(self.output), "--bids-dir", str(empty), "--model", str(self.top / "none.mdl")],
+             f"the model {self.top / 'none.mdl'} does not exist"),
+            ([str(self.output), "--port", str(port), "--no-browser"],
+             f"cannot listen on 127.0.0.1:{port}: Address already in use"),
+        ]
+        try:
+            for arguments, message in cases:
+                with self.subTest(arguments=arguments):
+                    status, errors = run(*arguments)
+                    self.assertEqual(status, 2)
+                    self.assertIn(message, errors)
+        finally:
+            taken.close()
+        os.replace(damaged, self.output / "acpc_ratings.tsv")
+        status, errors = run(str(self.output))
+        self.assertEqual((status, errors.strip()), (2, f"tessaloid-review: The ratings {self.output / 'acpc_ratings.tsv'}"
+                                                         " lack the column(s) session, rating, note"))
+
+    def test_a_group_table_file_that_is_not_a_scan_path_of_the_dataset_is_refused(self):
+        table = self.output / "group_acpc.tsv"
+        original = table.read_text(encoding="utf-8")
+        good = self.rows[2]["file"]  # sub-02/anat/sub-02_T1w.nii.gz
+        for bad in ["../sub-02/anat/sub-02_T1w.nii.gz", "sub-02/anat/../../../sub-02/anat/sub-02_T1w.nii.gz",
+                    "/sub-02/anat/sub-02_T1w.nii.gz", "sub-02/anat/sub-03_T1w.nii.gz",
+                    "sub-02/ses-1/anat/sub-02_T1w.nii.gz", "sub-02/func/sub-02_T1w.nii.gz",
+                    "sub-02/anat/sub-02_T2w.nii.gz", "sub-02/anat/x/sub-02_T1w.nii.gz"]:
+            with self.subTest(file=bad):
+                table.write_text(original.replace(good, bad), encoding="utf-8")
+                status, errors = run(str(self.output))
+                self.assertEqual((status, errors.strip()),
+                                 (2, f"tessaloid-review: the group table's file {bad!r} is not a T1w scan's path"))
+
+
+if __name__ == "__main__":
+    unittest.main()
