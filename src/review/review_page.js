@@ -33,6 +33,8 @@
   nv.setSliceMM(true);
 
   let shown = null; // { number, view: the server's answer, landmarks: as moved here }
+  // Scan number -> its landmarks moved and not saved: going to another scan and back keeps them.
+  const unsaved = {};
   let active = "AC";
   let loads = 0; // a newer load makes an older one's answer stale
   let pointerDown = false;
@@ -156,7 +158,7 @@
 
   async function present(number, view, opened) {
     await nv.loadVolumes([{ url: view.volume, name: "scan.nii.gz" }]);
-    shown = { number: number, view: view, landmarks: copyOf(view.landmarks) };
+    shown = { number: number, view: view, landmarks: copyOf(unsaved[number] || view.landmarks) };
     choose(active);
     redraw();
     element("review-result").textContent = view.result;
@@ -175,13 +177,15 @@
       if (load !== loads) return;
       await present(number, view, opened);
       if (load !== loads) return;
-      setState("ready", view.fixFile ? "its fix in the fix folder: " + view.fixFile : "");
+      if (unsaved[number]) setState("moved", "moved earlier, not saved");
+      else setState("ready", view.fixFile ? "its fix in the fix folder: " + view.fixFile : "");
     } catch (error) {
       if (load === loads) setState("failed", error.message);
     }
   }
 
   function moved(text) {
+    unsaved[shown.number] = shown.landmarks;
     redraw();
     setState("moved", text);
   }
@@ -197,6 +201,7 @@
     try {
       const answer = await request("POST", "api/scans/" + shown.number + "/landmarks", shown.landmarks);
       shown.view.fixFile = answer.fixFile;
+      delete unsaved[shown.number];
       setState("saved", "saved in the fix folder as " + answer.fixFile);
       return true;
     } catch (error) {
@@ -210,7 +215,7 @@
       setState("failed", "this server was started without --bids-dir: save, then run tessaloid-bids with --fix");
       return;
     }
-    if (panel.dataset.state === "moved" && !(await save())) return;
+    if (unsaved[shown.number] && !(await save())) return;
     const opened = performance.now();
     const load = ++loads;
     setState("busy", "running the scan with its fix…");
@@ -225,9 +230,11 @@
   }
 
   function reset() {
+    delete unsaved[shown.number];
     shown.landmarks = copyOf(shown.view.landmarks);
     choose(active);
-    moved("back to the landmarks loaded");
+    redraw();
+    setState("ready", "back to the landmarks loaded");
   }
 
   const busy = () => !shown || panel.dataset.state === "busy" || panel.dataset.state === "loading";

@@ -163,8 +163,15 @@ try:
     viewer = {name: rotation.T @ (point - shift) for name, point in before.items()}
     moved_ac = viewer["AC"] + [0.0, -0.5 * STEPS, 0.0]
     press(*[Keys.ARROW_DOWN] * STEPS)
-    assert element("review-length").text == f"{numpy.linalg.norm(moved_ac - viewer['PC']):.2f}", \
-        element("review-length").text
+    moved_length = f"{numpy.linalg.norm(moved_ac - viewer['PC']):.2f}"
+    assert element("review-length").text == moved_length, element("review-length").text
+    # To the other scan and back: the moves not saved are still there.
+    press("j")
+    wait_for(lambda: review_state() == "ready", "the other scan")
+    assert element("review-length").text != moved_length
+    press("k")
+    wait_for(lambda: review_state() == "moved", "the scan moved before")
+    assert element("review-length").text == moved_length, element("review-length").text
     browser.save_screenshot(screenshot)
 
     press("s")
@@ -221,6 +228,11 @@ try:
     problems = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"
                 and "favicon.ico" not in entry["message"]]
     assert problems == [], problems
+    # Everything the page needs comes from the server: it works with no network. (The browser's own request of
+    # /favicon.ico is not the page's, and gets 403 for want of the token.)
+    fetched = browser.execute_script("return performance.getEntriesByType('resource').map((entry) => entry.name)")
+    fetched = [name for name in fetched if not name.endswith("/favicon.ico")]
+    assert fetched and all(name.startswith(url) for name in fetched), fetched
 finally:
     browser.quit()
     stop_server(server)
