@@ -79,7 +79,7 @@ def read_group_table(path):
             raise ReportFailure(
                 f"The group table {path} line {number} has {len(fields)} fields where the header has {len(header)}"
             )
-        scan = _scan_of_row(path, number, dict(zip(header, fields)))
+        scan = scan_of_row(path, number, dict(zip(header, fields)))
         if scan.file in seen:
             raise ReportFailure(
                 f"The group table {path} names the scan {scan.file} twice, on lines {seen[scan.file]} and {number}"
@@ -89,7 +89,8 @@ def read_group_table(path):
     return scans
 
 
-def _scan_of_row(path, line, row):
+def scan_of_row(path, line, row):
+    """The Scan of one row ({column: text}) of a table at `path`, its values checked; `line` names it in messages."""
     def where(column):
         return f"The group table {path} line {line} column {column}"
 

@@ -76,9 +76,8 @@ def fix_file_path(fix_dir, scan):
     return served_paths.inside(fix_dir, os.path.relpath(existing, os.path.realpath(fix_dir)).split(os.sep))
 
 
-def write_fix(fix_dir, scan, template_path, points):
-    """Writes the fix under a temporary name in its folder and renames it into place; returns its path."""
-    path = fix_file_path(fix_dir, scan)
+def write_fix(path, template_path, points):
+    """Writes the fix to `path` (a real path in the fix folder) under a temporary name in its folder and renames it
+    into place."""
     markups = corrected_markups(template_path, points)
     files.write_in_place(path, json.dumps(markups, indent=2) + "\n")
-    return path

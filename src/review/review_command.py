@@ -11,8 +11,10 @@ import webbrowser
 from report.report_failure import ReportFailure
 from tessaloid_cohort import bids_app
 
+from review.bids_output import BidsOutput
 from review.review_server import ReviewServer
 from review.review_site import ReviewSite
+from review.volume_results import VolumeResults
 
 
 def argument_parser(default_model):
@@ -20,7 +22,8 @@ def argument_parser(default_model):
         prog="tessaloid-review",
         description="Serves the report of a tessaloid-bids output folder on 127.0.0.1, with a viewer to move the "
                     "landmarks of a scan, save them as its fix and run the scan again with it.")
-    parser.add_argument("output_dir", help="the BIDS app's output folder (it holds group_acpc.tsv)")
+    parser.add_argument("output_dir", help="the BIDS app's output folder (it holds group_acpc.tsv), or a folder of "
+                                           "per-volume results (tessaloid-acpc -o FOLDER/NAME -all)")
     parser.add_argument("--bids-dir", metavar="DIR",
                         help="the BIDS dataset the output folder was made from; without it fixes are saved, not applied")
     parser.add_argument("--fix-dir", metavar="DIR",
@@ -46,6 +49,15 @@ def apply_settings(arguments, tools_dir, version, output_dir, fix_dir):
                              fix_dir=fix_dir, grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin)
 
 
+def cohort_of(arguments, tools_dir, version, output_dir, fix_dir):
+    """The BIDS app's output when the folder holds its group table, else a folder of per-volume results."""
+    if os.path.exists(os.path.join(output_dir, "group_acpc.tsv")):
+        return BidsOutput(output_dir, fix_dir, apply_settings(arguments, tools_dir, version, output_dir, fix_dir))
+    if arguments.bids_dir:
+        raise ValueError(f"{output_dir} has no group_acpc.tsv: --bids-dir is for the BIDS app's output folder")
+    return VolumeResults(output_dir, fix_dir)
+
+
 def stop_as_ctrl_c(signal_number, frame):
     """SIGTERM ends the server as Ctrl-C does, so a service manager or a test stops it as cleanly."""
     raise KeyboardInterrupt
@@ -63,7 +75,7 @@ def main(argv, tools_dir, default_model, version):
         print(f"tessaloid-review: the model {arguments.model} does not exist", file=sys.stderr)
         return 2
     try:
-        site = ReviewSite(output_dir, fix_dir, apply_settings(arguments, tools_dir, version, output_dir, fix_dir),
+        site = ReviewSite(output_dir, fix_dir, cohort_of(arguments, tools_dir, version, output_dir, fix_dir),
                           pathlib.Path(output_dir).name)
     except (ReportFailure, ValueError) as error:
         print(f"tessaloid-review: {error}", file=sys.stderr)

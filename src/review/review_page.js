@@ -211,10 +211,6 @@
   }
 
   async function apply() {
-    if (!settings.canApply) {
-      setState("failed", "this server was started without --bids-dir: save, then run tessaloid-bids with --fix");
-      return;
-    }
     if (unsaved[shown.number] && !(await save())) return;
     const opened = performance.now();
     const load = ++loads;
@@ -244,6 +240,8 @@
   }
   element("review-save").addEventListener("click", () => !busy() && save());
   element("review-apply").addEventListener("click", () => !busy() && apply());
+  // Where the server cannot run a scan (no dataset given, or per-volume results), apply answers how to.
+  if (!settings.canApply) element("review-apply").title = "save, then tells how to run this scan again with its fix (a)";
   element("review-reset").addEventListener("click", () => !busy() && reset());
 
   // Only a press or drag of the left button in a view moves the landmark; the wheel and the keys of niivue

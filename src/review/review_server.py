@@ -14,7 +14,7 @@ import sys
 
 from report.report_failure import ReportFailure
 
-from review.review_site import Conflict, NotFound
+from review.request_faults import Conflict, NotFound
 from review.served_paths import Refused
 
 HERE = pathlib.Path(__file__).parent

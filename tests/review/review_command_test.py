@@ -47,8 +47,9 @@ class Failures(unittest.TestCase):
         port = taken.getsockname()[1]
         cases = [  # arguments, the message
             ([str(self.top / "missing")], f"the output folder {self.top / 'missing'} does not exist"),
-            ([str(empty)], f"Cannot read the group table {empty / 'group_acpc.tsv'}: No such file or directory"),
+            ([str(empty)], f"{empty} holds neither group_acpc.tsv nor per-volume results (*_landmarks.json)"),
             ([str(self.output), "--bids-dir", str(self.top / "nobids")], f"the BIDS folder {self.top / 'nobids'}"),
+            ([str(empty), "--bids-dir", str(empty)], f"{empty} has no group_acpc.tsv: --bids-dir is for the BIDS app's"),
             ([str(self.output), "--bids-dir", str(empty), "--model", str(self.top / "none.mdl")],
              f"the model {self.top / 'none.mdl'} does not exist"),
             ([str(self.output), "--port", str(port), "--no-browser"],

@@ -14,8 +14,10 @@ import numpy
 SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
 sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
 import cohort_fixture  # noqa: E402
+from review.bids_output import BidsOutput  # noqa: E402
 from review.review_server import ReviewServer  # noqa: E402
 from review.review_site import ReviewSite  # noqa: E402
+from review.volume_results import VolumeResults  # noqa: E402
 
 TOKEN = "t0ken-of-this-test-0123456789abcdef"
 SECRET = "text that lies outside the output folder"
@@ -29,6 +31,11 @@ MARKUPS = {"markups": [{"type": "Fiducial", "coordinateSystem": "RAS", "coordina
     {"id": "1", "label": "AC", "position": [1.0, 20.0, -5.0]},
     {"id": "2", "label": "PC", "position": [1.0, -7.0, -4.0]},
     {"id": "3", "label": "RP", "position": [1.0, 5.0, -9.0]}]}]}
+
+
+ITK_TEXT = ("#Insight Transform File V1.0\n#Transform 0\nTransform: AffineTransform_double_3_3\n"
+            f"Parameters: {' '.join(map(repr, [value for row in ROTATION for value in row] + SHIFT))}\n"
+            f"FixedParameters: {' '.join(map(repr, CENTRE))}\n")
 
 
 def viewer_to_scan_by_hand(point):
@@ -50,16 +57,16 @@ class ServedCohort(unittest.TestCase):
         (self.output / "outside-link").symlink_to(top)
         anat = self.output / "sub-02" / "anat"
         anat.mkdir(parents=True)
-        parameters = [value for row in ROTATION for value in row] + SHIFT
-        (anat / "sub-02_from-T1w_to-ACPC_mode-image_xfm.txt").write_text(
-            "#Insight Transform File V1.0\n#Transform 0\nTransform: AffineTransform_double_3_3\n"
-            f"Parameters: {' '.join(map(repr, parameters))}\nFixedParameters: {' '.join(map(repr, CENTRE))}\n")
+        (anat / "sub-02_from-T1w_to-ACPC_mode-image_xfm.txt").write_text(ITK_TEXT)
         (anat / "sub-02_desc-landmarks_markups.mrk.json").write_text(json.dumps(MARKUPS))
         self.fixes = self.output / "fixes"
         self.start()
 
+    def cohort(self):
+        return BidsOutput(str(self.output), str(self.fixes), None)
+
     def start(self):
-        site = ReviewSite(str(self.output), str(self.fixes), None, "output")
+        site = ReviewSite(str(self.output), str(self.fixes), self.cohort(), "output")
         self.server = ReviewServer(0, site, TOKEN)
         self.thread = threading.Thread(target=self.server.serve_forever)
         self.thread.start()
@@ -248,6 +255,60 @@ class Ratings(ServedCohort):
             with self.subTest(body=body):
                 self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings", body)[0], 400)
         self.assertFalse((self.output / "acpc_ratings.tsv").exists())
+
+
+class PerVolumeResults(ServedCohort):
+    """A folder of tessaloid-acpc results: "head" whole, "cut" without its transform and image."""
+
+    def setUp(self):
+        self.temporary = tempfile.TemporaryDirectory()
+        top = pathlib.Path(self.temporary.name)
+        self.output = top / "results"
+        self.output.mkdir()
+        self.fixes = top / "fixes"
+        volume = {"acpcDistanceMm": 27.25, "confidence": {"value": 0.4, "needsReview": True, "reasons": ["low PC score"]},
+                  "detection": {"chosen": {"scoreSum": 1.5, "acScore": 0.75, "pcScore": 0.75}},
+                  "midSagittalPlane": {"worldRasMm": {"normal": [-1.0, 0.0, 0.0], "offset": 0.0},
+                                       "centredMm": {"normal": [0.0, 0.0, 1.0], "offset": 0.0}},
+                  "stageSeconds": {"reading": 0.25, "planeSearch": 0.5, "detection": 0.75, "writing": 0.125}}
+        for name in ("head", "cut"):
+            (self.output / f"{name}_landmarks.json").write_text(json.dumps({"volumes": [volume]}))
+            (self.output / f"{name}_markups.mrk.json").write_text(json.dumps(MARKUPS))
+            (self.output / f"{name}_acpc.txt").write_text("# tessaloid AC-PC result\n")
+            (self.output / f"{name}_qc.png").write_bytes(b"\x89PNG")
+        (self.output / "head_itk.txt").write_text(ITK_TEXT)
+        (self.output / "head_acpc.nii.gz").write_bytes(b"\x1f\x8b")
+        self.start()
+
+    def cohort(self):
+        return VolumeResults(str(self.output), str(self.fixes))
+
+    def test_results_are_listed_viewed_and_saved_for_tessaloid_acpc_but_not_applied(self):
+        page = self.request("GET", f"/{TOKEN}/")[1]
+        start = page.index('id="scan-records">') + len('id="scan-records">')
+        self.assertEqual([record["file"] for record in json.JSONDecoder().raw_decode(page[start:])[0]], ["head", "cut"])
+        self.assertIn("low PC score", page)
+        self.assertIn("cut has no cut_acpc.nii.gz, cut_itk.txt: run tessaloid-acpc with -all", page)
+
+        status, text = self.request("GET", f"/{TOKEN}/api/scans/1")
+        self.assertEqual((status, text.strip()), (404, "cut has no cut_acpc.nii.gz, cut_itk.txt: run tessaloid-acpc with -all"))
+        status, text = self.request("GET", f"/{TOKEN}/api/scans/0")
+        self.assertEqual(status, 200, text)
+        view = json.loads(text)
+        self.assertEqual(view["volume"].split("?")[0], "files/head_acpc.nii.gz")
+        for name, point in view["landmarks"].items():
+            numpy.testing.assert_allclose(viewer_to_scan_by_hand(point), MARKUPS["markups"][0]["controlPoints"][
+                "AC PC RP".split().index(name)]["position"], atol=1e-12)
+
+        viewer = {"AC": [0.5, 0.0, 0.0], "PC": [0.0, -27.0, 0.0], "RP": [0.0, -15.0, -3.0]}
+        self.assertEqual(self.request("POST", f"/{TOKEN}/api/scans/0/landmarks", viewer),
+                         (200, json.dumps({"fixFile": "head_markups.mrk.json"}) + "\n"))
+        written = json.loads((self.fixes / "head_markups.mrk.json").read_text())["markups"][0]["controlPoints"]
+        numpy.testing.assert_allclose(written[0]["position"], viewer_to_scan_by_hand(viewer["AC"]), atol=1e-12)
+        status, text = self.request("POST", f"/{TOKEN}/api/scans/0/apply")
+        self.assertEqual(status, 409)
+        self.assertIn(f"tessaloid-acpc again: VOLUME -o {self.output / 'head'} -all -fix {self.fixes / 'head_markups.mrk.json'}",
+                      text)
 
 
 if __name__ == "__main__":

@@ -33,6 +33,11 @@ def _measurements(output_dir, record):
     """The row's values read from the scan's landmark report."""
     with open(os.path.join(output_dir, record["landmarks"]), encoding="utf-8") as stream:
         volume = json.load(stream)["TessaloidLandmarks"]["volumes"][0]
+    return measurements_of_volume(volume)
+
+
+def measurements_of_volume(volume):
+    """The row's values from one volume of a landmark report."""
     plane = volume["midSagittalPlane"]
     yaw, roll = plane_angles(plane.get("worldRasMm", plane["centredMm"])["normal"])
     chosen = volume["detection"]["chosen"]
