@@ -240,7 +240,9 @@
     else if (key === "Home" || key === "g") makeCurrent(visibleRows()[0] || null);
     else if (key === "End" || key === "G") makeCurrent(visibleRows().slice(-1)[0] || null);
     else if (Object.hasOwn(ratingNames, key) && current) setRating(current, ratingNames[key], ratingOf(current).note);
-    else if ((key === "Enter" || key === "o") && current && !event.target.closest("th, button")) openViewer(current);
+    else if ((key === "Enter" || key === "o") && !event.target.closest("th, button") && (current || visibleRows()[0])) {
+      openViewer(current || visibleRows()[0]); // with no scan chosen yet, the first shown: one key to the top flag
+    }
     else if (key === "Escape") closeViewer();
     else if (key === "n" && current) {
       if (viewer.hidden) openViewer(current);

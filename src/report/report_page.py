@@ -214,7 +214,7 @@ def _scan_table(scans, flags):
         "</div>\n"
         '<p class="keys">Keys: <kbd>j</kbd>/<kbd>↓</kbd> next scan, <kbd>k</kbd>/<kbd>↑</kbd> previous, <kbd>Home</kbd>/<kbd>End</kbd> first/last,'
         " <kbd>p</kbd> pass, <kbd>f</kbd> fail, <kbd>u</kbd> unsure, <kbd>x</kbd> no rating, <kbd>n</kbd> note,"
-        " <kbd>Enter</kbd> picture, <kbd>Esc</kbd> close. Ratings stay in this browser until exported.</p>\n"
+        " <kbd>Enter</kbd> picture (of the first scan shown, when none is chosen), <kbd>Esc</kbd> close. Ratings stay in this browser until exported.</p>\n"
         f'<div class="table-frame"><table id="scan-table"><thead><tr>{heads}</tr></thead>\n<tbody>\n'
     )
     for index, (scan, scan_flags) in enumerate(zip(scans, flags)):

@@ -152,8 +152,8 @@ def first_row_file():
 try:
     browser.get(url)
     assert first_row_file() == FLAGGED + "_T1w.nii.gz", first_row_file()
-    # One key makes the flagged scan current, one opens it in the viewer.
-    press("j", Keys.ENTER)
+    # One key opens the first scan listed, the flagged one, in the viewer.
+    press(Keys.ENTER)
     wait_for(lambda: review_state() not in ("empty", "loading"), "the viewer to open")
     assert review_state() == "ready", element("review-status").text
     print(f"viewer open in {element('review').get_attribute('data-open-milliseconds')} ms")
