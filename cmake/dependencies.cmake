@@ -14,3 +14,14 @@ target_link_libraries(tessaloid_front PUBLIC nlohmann_json::nlohmann_json)
 # The QC picture's PNG encoding (libpng-dev).
 find_package(PNG REQUIRED)
 target_link_libraries(tessaloid_front PUBLIC PNG::PNG)
+# SIMD kernels with runtime dispatch to the best instruction set of the machine (libhwy-dev). Every
+# kernel gives the same bits as its scalar form, so no floating-point expression may be contracted
+# into a fused multiply-add behind our back: the AVX2 code Highway compiles would otherwise round
+# some sums once where the baseline code rounds them twice.
+find_package(hwy REQUIRED CONFIG)
+target_link_libraries(tessaloid_common PUBLIC hwy::hwy)
+# The per-volume command's .nii.gz outputs, compressed in one pass (libdeflate-dev).
+find_library(DEFLATE_LIBRARY deflate REQUIRED)
+find_path(DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+target_include_directories(tessaloid_imageio SYSTEM PUBLIC ${DEFLATE_INCLUDE_DIR})
+target_link_libraries(tessaloid_imageio PUBLIC ${DEFLATE_LIBRARY})

@@ -4,12 +4,14 @@
 #include "cohort/volume_command_line.h"
 #include "cohort/volume_run.h"
 #include "common/failure.h"
+#include "common/simd_target.h"
 #include "imageio/nifti_reader.h"
 
 int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        useSimdTargetFromEnvironment();
         showImageLibraryMessages(false);
         VolumeSettings settings = readVolumeCommandLine(argc, argv);
         showImageLibraryMessages(settings.verbose != 0);

@@ -7,6 +7,14 @@
 
 // What the per-volume command hands to its run. Every output is named PREFIX followed by its suffix
 // below; the result file is always written, and written last, the others on request.
+// The aligned images' settings with .nii.gz files compressed by libdeflate at level 6.
+inline NiftiOutputSettings compressedInOnePass()
+{
+    NiftiOutputSettings images;
+    images.deflateLevel = 6;
+    return images;
+}
+
 struct VolumeSettings {
     std::string volume;           // as given: its name goes into the result file and the reports
     std::string orientationCode;  // as given, or from the NIfTI header
@@ -28,8 +36,10 @@ struct VolumeSettings {
     bool refine = true;
     bool strict = false;  // -strict: exit status 3 when the result needs review
     int verbose = 0;      // -v: progress lines on standard output
-    // Origin, grid and interpolation of the aligned images (the file names in it stay empty).
-    NiftiOutputSettings images;
+    // Origin, grid and interpolation of the aligned images (the file names in it stay empty). Their
+    // .nii.gz files are compressed by libdeflate at level 6: the size zlib's default level gives, in a
+    // third of the time or less, which in a cohort is most of a scan's time beside the estimation.
+    NiftiOutputSettings images = compressedInOnePass();
 };
 
 inline constexpr const char* resultSuffix = "_acpc.txt";

@@ -25,6 +25,7 @@ struct NiftiOutputSettings {
     int gridSize = 256;                                  // -acpcgrid NxMM: voxels per side of the AC-PC grid
     float gridVoxel = 1.0f;                              // its voxel size, mm
     int interpolation = interpolationTrilinear;          // -interp linear|nearest
+    int deflateLevel = 0;  // .nii.gz compression: 0 the NIfTI library's, else libdeflate's level (nifti_writer.h)
 };
 
 // Readers of the options' arguments. Each throws Failure (exit 2) naming the option, the argument and

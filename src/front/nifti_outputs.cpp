@@ -47,19 +47,21 @@ void writeWorldTransforms(const NiftiOutputSettings& settings, const AlignedVolu
 }
 
 // The header-only image: a NIfTI input is copied as stored; an ANALYZE input gets its 16-bit voxels.
-void writeAcpcHeaderImage(const std::string& output, const AlignedVolume& aligned, AcpcOrigin origin, int verbose)
+void writeAcpcHeaderImage(const std::string& output, const AlignedVolume& aligned, const NiftiOutputSettings& settings,
+                          int verbose)
 {
     if (output.empty()) {
         return;
     }
     const InputVolume& volume = *aligned.volume;
-    const Matrix4 voxelToWorld = acpcVoxelToWorld(aligned.acpc, volume.grid, origin, aligned.acpcDistance);
+    const Matrix4 voxelToWorld = acpcVoxelToWorld(aligned.acpc, volume.grid, settings.origin, aligned.acpcDistance);
     if (volume.isNifti) {
-        writeNiftiCopyWithNewWorld(volume.name, output, voxelToWorld, niftiWorldAlignedAnatomy, verbose);
+        writeNiftiCopyWithNewWorld(volume.name, output, voxelToWorld, niftiWorldAlignedAnatomy, settings.deflateLevel,
+                                   verbose);
         return;
     }
     writeNiftiVolume(output, volume.voxels, volume.grid, voxelToWorld, niftiWorldAlignedAnatomy, volume.intensityScale,
-                     verbose);
+                     settings.deflateLevel, verbose);
 }
 
 void writeAcpcResampledImage(const std::string& output, const AlignedVolume& aligned,
@@ -75,7 +77,8 @@ void writeAcpcResampledImage(const std::string& output, const AlignedVolume& ali
                          settings.gridSize, settings.gridVoxel, settings.interpolation);
     Matrix4 voxelToWorld{};
     ijk2xyz(voxelToWorld.data(), grid.nx, grid.ny, grid.nz, grid.dx, grid.dy, grid.dz);
-    writeNiftiVolume(output, resampled, grid, voxelToWorld, niftiWorldAlignedAnatomy, volume.intensityScale, verbose);
+    writeNiftiVolume(output, resampled, grid, voxelToWorld, niftiWorldAlignedAnatomy, volume.intensityScale,
+                     settings.deflateLevel, verbose);
 }
 
 void writeSubjectInTarget(const NiftiOutputSettings& settings, const AlignedVolume& target,
@@ -91,7 +94,7 @@ void writeSubjectInTarget(const NiftiOutputSettings& settings, const AlignedVolu
         resliceSubjectIntoTarget(moving.voxels, moving.grid, targetGrid, subjectToTarget, settings.interpolation);
     writeNiftiVolume(settings.subjectInTarget, resliced, targetGrid, targetFrame.voxelToWorld,
                      targetFrame.fromHeader ? niftiWorldScanner : niftiWorldAlignedAnatomy, moving.intensityScale,
-                     verbose);
+                     settings.deflateLevel, verbose);
 }
 
 }  // namespace
@@ -116,8 +119,8 @@ void writeNiftiOutputs(const NiftiOutputSettings& settings, const AlignedVolume&
                        const Matrix4& subjectToTarget, int verbose)
 {
     writeWorldTransforms(settings, target, subject, subjectToTarget, verbose);
-    writeAcpcHeaderImage(settings.targetAcpcHeader, target, settings.origin, verbose);
-    writeAcpcHeaderImage(settings.subjectAcpcHeader, subject, settings.origin, verbose);
+    writeAcpcHeaderImage(settings.targetAcpcHeader, target, settings, verbose);
+    writeAcpcHeaderImage(settings.subjectAcpcHeader, subject, settings, verbose);
     writeAcpcResampledImage(settings.targetAcpcResampled, target, settings, verbose);
     writeAcpcResampledImage(settings.subjectAcpcResampled, subject, settings, verbose);
     writeSubjectInTarget(settings, target, subject, subjectToTarget, verbose);
@@ -126,6 +129,6 @@ void writeNiftiOutputs(const NiftiOutputSettings& settings, const AlignedVolume&
 void writeAcpcImages(const std::string& headerOutput, const std::string& resampledOutput, const AlignedVolume& volume,
                      const NiftiOutputSettings& settings, int verbose)
 {
-    writeAcpcHeaderImage(headerOutput, volume, settings.origin, verbose);
+    writeAcpcHeaderImage(headerOutput, volume, settings, verbose);
     writeAcpcResampledImage(resampledOutput, volume, settings, verbose);
 }

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "common/failure.h"
+#include "common/simd_target.h"
 #include "front/command_line.h"
 #include "front/run.h"
 #include "imageio/nifti_reader.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        useSimdTargetFromEnvironment();
         showImageLibraryMessages(false);
         RunSettings settings = readCommandLine(argc, argv);
         showImageLibraryMessages(settings.verbose != 0);

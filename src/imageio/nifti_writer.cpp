@@ -14,6 +14,7 @@
 
 #include "common/failure.h"
 #include "common/file_in_place.h"
+#include "imageio/nifti_deflate.h"
 #include "imageio/nifti_reader.h"
 
 namespace {
@@ -104,11 +105,14 @@ WriteOutcome writeWithLibrary(nifti_image& image, const std::string& file)
     return outcome;
 }
 
-void writeInPlace(nifti_image& image, const std::string& name, int verbose)
+void writeInPlace(nifti_image& image, const std::string& name, int deflateLevel, int verbose)
 {
     const std::string temporary = temporaryName(name);
     image.nifti_type = NIFTI_FTYPE_NIFTI1_1;
-    WriteOutcome outcome = writeWithLibrary(image, temporary);
+    // The library writes voxels in the file's byte order: an image held in the other order is left to it.
+    const bool deflated = deflateLevel > 0 && name.ends_with(".nii.gz") && image.byteorder == nifti_short_order();
+    WriteOutcome outcome =
+        deflated ? writeDeflatedNifti(image, temporary, deflateLevel) : writeWithLibrary(image, temporary);
     // A name that cannot be taken (a folder holds it) is a file that cannot be opened: the plain message.
     if (outcome.complete && std::rename(temporary.c_str(), name.c_str()) != 0) {
         outcome = WriteOutcome{false, false, errno};
@@ -131,7 +135,7 @@ void writeInPlace(nifti_image& image, const std::string& name, int verbose)
 bool isNiftiOutputName(const std::string& name) { return name.ends_with(".nii") || name.ends_with(".nii.gz"); }
 
 void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels, const dim& grid,
-                      const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose)
+                      const Matrix4& voxelToWorld, int worldCode, double intensityScale, int deflateLevel, int verbose)
 {
     const int dims[8] = {3, grid.nx, grid.ny, grid.nz, 1, 1, 1, 1};
     errno = 0;
@@ -152,11 +156,11 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
         image->scl_inter = 0.0f;
     }
     setWorldTransform(*image, voxelToWorld, worldCode);
-    writeInPlace(*image, name, verbose);
+    writeInPlace(*image, name, deflateLevel, verbose);
 }
 
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
-                                int worldCode, int verbose)
+                                int worldCode, int deflateLevel, int verbose)
 {
     errno = 0;
     const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), 1));
@@ -167,5 +171,5 @@ void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& out
         throw Failure("\nError: cannot read " + input + "\n\n", exitFailure);
     }
     setWorldTransform(*image, voxelToWorld, worldCode);
-    writeInPlace(*image, output, verbose);
+    writeInPlace(*image, output, deflateLevel, verbose);
 }

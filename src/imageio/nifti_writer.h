@@ -15,6 +15,10 @@
 // True for a name that ends in .nii or .nii.gz.
 bool isNiftiOutputName(const std::string& name);
 
+// deflateLevel: how a .nii.gz is compressed. 0: by the NIfTI library's zlib stream at zlib's default
+// level (the pair tool's files, as they have always been); 1 to 12: by libdeflate at that level in one
+// pass (imageio/nifti_deflate.h). A .nii file is never compressed.
+
 // NIfTI codes for what world space a transform leads to.
 inline constexpr int niftiWorldScanner = 1;         // NIFTI_XFORM_SCANNER_ANAT
 inline constexpr int niftiWorldAlignedAnatomy = 2;  // NIFTI_XFORM_ALIGNED_ANAT: here, AC-PC space
@@ -24,9 +28,9 @@ inline constexpr int niftiWorldAlignedAnatomy = 2;  // NIFTI_XFORM_ALIGNED_ANAT:
 // intensityScale other than 1 (voxels = real values * scale) is stored as scl_slope = 1 / scale, so
 // readers see the original real values.
 void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels, const dim& grid,
-                      const Matrix4& voxelToWorld, int worldCode, double intensityScale, int verbose);
+                      const Matrix4& voxelToWorld, int worldCode, double intensityScale, int deflateLevel, int verbose);
 
 // Copies a NIfTI input under a new name with every voxel, volume, data type and scaling as stored, and
 // voxelToWorld (voxel -> world RAS mm) as its new sform and qform under worldCode.
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
-                                int worldCode, int verbose);
+                                int worldCode, int deflateLevel, int verbose);

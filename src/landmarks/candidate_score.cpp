@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "landmarks/detectors.h"
+#include "landmarks/rotation_sums.h"
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
                                     const short* dk, int size, int nrot, std::vector<float> meanTemplates)
@@ -28,7 +29,8 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
             matcher.interleavedTemplates[(block * S + m) * rotationsPerBlock + lane] = matcher.meanTemplates[r * S + m];
         }
     }
-    matcher.pattern.assign(static_cast<std::size_t>(size), 0.0f);
+    matcher.patterns.assign(2 * S, 0.0f);
+    matcher.rotationSums.assign(2 * blocks * rotationsPerBlock, 0.0);
     matcher.linearOffsets.assign(static_cast<std::size_t>(size), 0);
     const std::ptrdiff_t rowStep = grid.nx;
     const std::ptrdiff_t sliceStep = static_cast<std::ptrdiff_t>(grid.nx) * grid.ny;
@@ -44,22 +46,23 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
     return matcher;
 }
 
-float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
+namespace {
+
+// The pattern of the candidate at (i, j, k) into `pattern`; returns the sum of its values. The values
+// are whole numbers, so the sum is exact, and the same double as removeVectorMean's sum in any order.
+long long gatherPattern(const TemplateMatcher& matcher, int i, int j, int k, float* pattern)
 {
     const int size = matcher.size;
-    float* pattern = matcher.pattern.data();
     const dim& grid = matcher.grid;
     const bool templateInside = i + matcher.lowI >= 0 && i + matcher.highI < grid.nx && j + matcher.lowJ >= 0 &&
                                 j + matcher.highJ < grid.ny && k + matcher.lowK >= 0 && k + matcher.highK < grid.nz;
-    // The pattern, with removeVectorMean's and normalizeVector's sums taken as it is made: the same
-    // double sums in the same order, in fewer passes.
-    double sum = 0.0;
+    long long sum = 0;
     if (templateInside) {
         // Every offset lies in the grid: the same values extractArray gives, without its bounds tests.
         const short* centre = matcher.image + (static_cast<std::ptrdiff_t>(k) * grid.ny + j) * grid.nx + i;
         const std::ptrdiff_t* offsets = matcher.linearOffsets.data();
         for (int m = 0; m < size; m++) {
-            const float value = centre[offsets[m]];
+            const short value = centre[offsets[m]];
             pattern[m] = value;
             sum += value;
         }
@@ -67,45 +70,92 @@ float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
         extractArray(matcher.image, grid.nx, grid.ny, grid.nz, i, j, k, matcher.di, matcher.dj, matcher.dk, size,
                      pattern);
         for (int m = 0; m < size; m++) {
-            sum += pattern[m];
+            sum += static_cast<long long>(pattern[m]);
         }
     }
-    if (size > 0) {
-        const double mean = sum / size;
-        double squares = 0.0;
-        for (int m = 0; m < size; m++) {
-            const float centred = static_cast<float>(pattern[m] - mean);
-            pattern[m] = centred;
-            squares += static_cast<double>(centred) * static_cast<double>(centred);
-        }
+    return sum;
+}
+
+// Removes each pattern's mean and scales it to unit length with removeVectorMean's and
+// normalizeVector's arithmetic. The two patterns share one loop so that their sums of squares, each
+// added in order, overlap in the processor.
+void centreAndScale(int size, float* first, long long firstSum, float* second, long long secondSum)
+{
+    if (size <= 0) {
+        return;
+    }
+    const double firstMean = static_cast<double>(firstSum) / size;
+    const double secondMean = static_cast<double>(secondSum) / size;
+    double firstSquares = 0.0;
+    double secondSquares = 0.0;
+    for (int m = 0; m < size; m++) {
+        const float a = static_cast<float>(first[m] - firstMean);
+        const float b = static_cast<float>(second[m] - secondMean);
+        first[m] = a;
+        second[m] = b;
+        firstSquares += static_cast<double>(a) * static_cast<double>(a);
+        secondSquares += static_cast<double>(b) * static_cast<double>(b);
+    }
+    const auto scale = [size](float* pattern, double squares) {
         const float norm = static_cast<float>(std::sqrt(squares));
         if (norm != 0.0f) {
             for (int m = 0; m < size; m++) {
                 pattern[m] = pattern[m] / norm;
             }
         }
-    }
-    // dot(pattern, template r) for every rotation r at once: the products are exact in double and
-    // each rotation's sum is added in the same order as dot adds it, so every value is the same.
+    };
+    scale(first, firstSquares);
+    scale(second, secondSquares);
+}
+
+// The largest product in rotation order, strictly greater, from 0: the same maximum as scoring one
+// template at a time.
+float bestProduct(const double* sums, int nrot)
+{
     float best = 0.0f;
-    const double* block = matcher.interleavedTemplates.data();
-    for (int first = 0; first < matcher.nrot; first += rotationsPerBlock, block += size * rotationsPerBlock) {
-        double sums[rotationsPerBlock] = {};
-        const double* values = block;
-        for (int m = 0; m < size; m++, values += rotationsPerBlock) {
-            const double p = pattern[m];
-            for (int lane = 0; lane < rotationsPerBlock; lane++) {
-                sums[lane] += p * values[lane];
-            }
-        }
-        // In rotation order, strictly greater: the same maximum as scoring one template at a time.
-        const int lanes = std::min(rotationsPerBlock, matcher.nrot - first);
-        for (int lane = 0; lane < lanes; lane++) {
-            const float product = static_cast<float>(sums[lane]);
-            if (product > best) {
-                best = product;
-            }
+    for (int r = 0; r < nrot; r++) {
+        const float product = static_cast<float>(sums[r]);
+        if (product > best) {
+            best = product;
         }
     }
     return best;
+}
+
+// Scores of two candidates (which may be the same one).
+std::array<float, 2> scoreTwo(TemplateMatcher& matcher, const std::array<int, 3>& a, const std::array<int, 3>& b)
+{
+    const int size = matcher.size;
+    float* first = matcher.patterns.data();
+    float* second = first + size;
+    const long long firstSum = gatherPattern(matcher, a[0], a[1], a[2], first);
+    const long long secondSum = gatherPattern(matcher, b[0], b[1], b[2], second);
+    centreAndScale(size, first, firstSum, second, secondSum);
+    const int blocks = (matcher.nrot + rotationsPerBlock - 1) / rotationsPerBlock;
+    double* firstSums = matcher.rotationSums.data();
+    double* secondSums = firstSums + static_cast<std::ptrdiff_t>(blocks) * rotationsPerBlock;
+    rotationSumsOfTwo(matcher.interleavedTemplates.data(), blocks, size, first, second, firstSums, secondSums);
+    return {bestProduct(firstSums, matcher.nrot), bestProduct(secondSums, matcher.nrot)};
+}
+
+}  // namespace
+
+float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
+{
+    const std::array<int, 3> candidate{i, j, k};
+    return scoreTwo(matcher, candidate, candidate)[0];
+}
+
+void candidateScores(TemplateMatcher& matcher, std::span<const std::array<int, 3>> candidates,
+                     std::span<float> scores)
+{
+    std::size_t n = 0;
+    for (; n + 1 < candidates.size(); n += 2) {
+        const std::array<float, 2> two = scoreTwo(matcher, candidates[n], candidates[n + 1]);
+        scores[n] = two[0];
+        scores[n + 1] = two[1];
+    }
+    if (n < candidates.size()) {
+        scores[n] = candidateScore(matcher, candidates[n][0], candidates[n][1], candidates[n][2]);
+    }
 }

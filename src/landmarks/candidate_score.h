@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "common/dim.h"
@@ -28,7 +30,8 @@ struct TemplateMatcher {
     int lowI = 0, highI = 0;                    // smallest and largest offset along i, j and k
     int lowJ = 0, highJ = 0;
     int lowK = 0, highK = 0;
-    std::vector<float> pattern;  // the one pattern buffer, S values
+    std::vector<double> rotationSums;  // their dot products with every rotation, one block-padded row each
+    std::vector<float> patterns;  // the pattern buffers of the two candidates scored together, S values each
 };
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
@@ -37,3 +40,8 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
 // Score of the candidate at voxel (i, j, k): the pattern there with its mean removed and scaled to unit
 // length, dotted with each mean template; the largest product, or 0 if none is positive.
 float candidateScore(TemplateMatcher& matcher, int i, int j, int k);
+
+// The scores of many candidates (voxels i, j, k), scores[n] for candidates[n]: the same values as
+// candidateScore, computed two at a time.
+void candidateScores(TemplateMatcher& matcher, std::span<const std::array<int, 3>> candidates,
+                     std::span<float> scores);

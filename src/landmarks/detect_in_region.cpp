@@ -19,13 +19,11 @@ float detectInRegion(float* point, const LandmarkModel& model, Landmark landmark
     TemplateMatcher matcher = makeTemplateMatcher(hrVolume, grid, di, dj, dk, templateSizeOf(header, landmark),
                                                   header.nrot, meanTemplatesOf(model, landmark));
 
-    // The volume is visited in memory order; among equal scores the smaller (i, j, k) is kept, which
-    // picks the same winner as the first-wins scan of the candidates in i, j, k order.
-    float best = 0.0f;
-    std::array<int, 3> winner{};
+    // The candidates in memory order, scored together.
+    std::vector<std::array<int, 3>> positions;
     // Sums of the candidates' columns, for the centre of the region when nothing scores above 0.
     double sumI = 0.0, sumJ = 0.0, sumMidI = 0.0, sumMidJ = 0.0;
-    long long candidates = 0, midCandidates = 0;
+    long long midCandidates = 0;
     const unsigned char* voxel = region;
     for (int k = 0; k < grid.nz; k++) {
         for (int j = 0; j < grid.ny; j++) {
@@ -33,7 +31,7 @@ float detectInRegion(float* point, const LandmarkModel& model, Landmark landmark
                 if (*voxel != 1) {
                     continue;
                 }
-                candidates++;
+                positions.push_back({i, j, k});
                 sumI += i;
                 sumJ += j;
                 if (k == kmid) {
@@ -41,13 +39,21 @@ float detectInRegion(float* point, const LandmarkModel& model, Landmark landmark
                     sumMidI += i;
                     sumMidJ += j;
                 }
-                const float score = candidateScore(matcher, i, j, k);
-                const std::array<int, 3> position{i, j, k};
-                if (score > best || (score == best && best > 0.0f && position < winner)) {
-                    best = score;
-                    winner = position;
-                }
             }
+        }
+    }
+    const long long candidates = static_cast<long long>(positions.size());
+    std::vector<float> scores(positions.size());
+    candidateScores(matcher, positions, scores);
+
+    // Among equal scores the smaller (i, j, k) is kept, which picks the same winner as the first-wins
+    // scan of the candidates in i, j, k order.
+    float best = 0.0f;
+    std::array<int, 3> winner{};
+    for (std::size_t n = 0; n < positions.size(); n++) {
+        if (scores[n] > best || (scores[n] == best && best > 0.0f && positions[n] < winner)) {
+            best = scores[n];
+            winner = positions[n];
         }
     }
 

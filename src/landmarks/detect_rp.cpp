@@ -1,3 +1,4 @@
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -50,14 +51,20 @@ std::vector<RpCandidate> detectRP(int count, const LandmarkModel& model, const s
     // outside the mask, are no candidates and keep 0.
     const std::size_t sliceVoxels = static_cast<std::size_t>(nx) * static_cast<std::size_t>(grid.ny);
     const short* maskSlice = lrMask + static_cast<std::size_t>(kmid) * sliceVoxels;
-    std::vector<float> scores(sliceVoxels, 0.0f);
+    std::vector<std::array<int, 3>> positions;
     for (int i = radius; i <= nx - radius - 1; i++) {
         for (int j = radius; j <= nx - radius - 1; j++) {
-            const std::size_t index = static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i;
-            if (maskSlice[index] != 0) {
-                scores[index] = candidateScore(matcher, i, j, kmid);
+            if (maskSlice[static_cast<std::size_t>(j) * static_cast<std::size_t>(nx) + i] != 0) {
+                positions.push_back({i, j, kmid});
             }
         }
+    }
+    std::vector<float> positionScores(positions.size());
+    candidateScores(matcher, positions, positionScores);
+    std::vector<float> scores(sliceVoxels, 0.0f);
+    for (std::size_t n = 0; n < positions.size(); n++) {
+        scores[static_cast<std::size_t>(positions[n][1]) * static_cast<std::size_t>(nx) + positions[n][0]] =
+            positionScores[n];
     }
 
     const std::optional<SlicePosition> first = firstBest(scores, nx, radius);

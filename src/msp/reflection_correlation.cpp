@@ -1,9 +1,10 @@
 #include <cmath>
 #include <cstddef>
+#include <vector>
 
 #include "msp/plane_search.h"
 #include "msp/reflection_sources.h"
-#include "resample/interpolators.h"
+#include "resample/trilinear_points.h"
 
 namespace {
 
@@ -59,7 +60,6 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
     const short* volume = sources.volume;
     const int nx = geometry.nx, ny = geometry.ny, nz = geometry.nz;
     const float dx = geometry.dx, dy = geometry.dy, dz = geometry.dz;
-    const int sliceSize = nx * ny;
 
     // Sums are floats rounded after every addition, as the measure has always been computed.
     float Sf = 0.0f, Sff = 0.0f, Sg = 0.0f, Sgg = 0.0f, Sfg = 0.0f;
@@ -68,6 +68,11 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
     const float xc = (nx - 1) * 0.5f, yc = (ny - 1) * 0.5f, zc = (nz - 1) * 0.5f;
     const float alphaDx = alpha * dx, betaDy = beta * dy, gammaDz = gamma * dz;
 
+    // One row's mirror points and their samples.
+    std::vector<float> mirrorX(static_cast<std::size_t>(nx));
+    std::vector<float> mirrorY(mirrorX.size());
+    std::vector<float> mirrorZ(mirrorX.size());
+    std::vector<short> mirror(mirrorX.size());
     const int* columns = sources.columns.data();
     const short* values = sources.values.data();
     for (const ReflectionSources::Row& row : sources.rows) {
@@ -86,14 +91,19 @@ float reflection_cross_correlation(const ReflectionSources& sources, float alpha
         } else {
             end = firstWhere(row.first, row.last, [&](int n) { return !(distance(columns[n]) > d); });
         }
-        for (int n = begin; n < end; n++) {
-            const int i = columns[n];
-            const int f = values[n];
-            const float s = distance(i);
-            const float t2 = 2.0f * (d - s);  // twice the (negative) distance to the plane
-            // sampleTrilinear is linearInterpolator's body, inlined.
-            const int g = sampleTrilinear(i + alpha * t2 / dx, j + beta * t2 / dy, k + gamma * t2 / dz, volume, nx, ny,
-                                          nz, sliceSize);
+        // The mirror point of every source of the run, then their samples in one call.
+        const int run = end - begin;
+        for (int n = 0; n < run; n++) {
+            const int i = columns[begin + n];
+            const float t2 = 2.0f * (d - distance(i));  // twice the (negative) distance to the plane
+            mirrorX[static_cast<std::size_t>(n)] = i + alpha * t2 / dx;
+            mirrorY[static_cast<std::size_t>(n)] = j + beta * t2 / dy;
+            mirrorZ[static_cast<std::size_t>(n)] = k + gamma * t2 / dz;
+        }
+        sampleTrilinearPoints(mirrorX.data(), mirrorY.data(), mirrorZ.data(), run, volume, nx, ny, nz, mirror.data());
+        for (int n = 0; n < run; n++) {
+            const int f = values[begin + n];
+            const int g = mirror[static_cast<std::size_t>(n)];
             if (g == 0) {
                 continue;  // the mirror point is outside the volume or in zeroed background
             }

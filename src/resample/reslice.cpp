@@ -6,6 +6,7 @@
 
 #include "common/failure.h"
 #include "resample/interpolators.h"
+#include "resample/trilinear_points.h"
 
 namespace {
 
@@ -25,30 +26,50 @@ void foldInputGridIntoTransform(float* T, const int n[3], const float d[3])
     }
 }
 
-template <short (*sample)(float, float, float, const short*, int, int, int, int)>
+// The samples of one output row at the input voxel positions xs, ys, zs.
+void sampleRowTrilinear(const float* xs, const float* ys, const float* zs, int count, const short* input, int nx,
+                        int ny, int nz, short* out)
+{
+    sampleTrilinearPoints(xs, ys, zs, count, input, nx, ny, nz, out);
+}
+
+void sampleRowNearest(const float* xs, const float* ys, const float* zs, int count, const short* input, int nx, int ny,
+                      int nz, short* out)
+{
+    for (int n = 0; n < count; n++) {
+        out[n] = sampleNearest(xs[n], ys[n], zs[n], input, nx, ny, nz, nx * ny);
+    }
+}
+
+template <void (*sampleRow)(const float*, const float*, const float*, int, const short*, int, int, int, short*)>
 void walkOutputGrid(const short* input, int nx, int ny, int nz, int nx2, int ny2, int nz2, float dx2, float dy2,
                     float dz2, const float* T, short* output)
 {
     const float cx = static_cast<float>((nx2 - 1) * static_cast<double>(dx2) * 0.5);
     const float cy = static_cast<float>((ny2 - 1) * static_cast<double>(dy2) * 0.5);
     const float cz = static_cast<float>((nz2 - 1) * static_cast<double>(dz2) * 0.5);
-    const int sliceSize = nx * ny;
+    // The input positions of one output row, then its samples in one call.
+    std::vector<float> xs(static_cast<std::size_t>(nx2));
+    std::vector<float> ys(xs.size());
+    std::vector<float> zs(xs.size());
     short* out = output;
     for (int k = 0; k < nz2; k++) {
         const double z = k * static_cast<double>(dz2) - cz;
         const float pz = static_cast<float>(T[2] * z + T[3]);
         const float qz = static_cast<float>(T[6] * z + T[7]);
         const float rz = static_cast<float>(T[10] * z + T[11]);
-        for (int j = 0; j < ny2; j++) {
+        for (int j = 0; j < ny2; j++, out += nx2) {
             const double y = j * static_cast<double>(dy2) - cy;
             const float py = static_cast<float>(T[1] * y + pz);
             const float qy = static_cast<float>(T[5] * y + qz);
             const float ry = static_cast<float>(T[9] * y + rz);
             for (int i = 0; i < nx2; i++) {
                 const double x = i * static_cast<double>(dx2) - cx;
-                *out++ = sample(static_cast<float>(T[0] * x + py), static_cast<float>(T[4] * x + qy),
-                                static_cast<float>(T[8] * x + ry), input, nx, ny, nz, sliceSize);
+                xs[static_cast<std::size_t>(i)] = static_cast<float>(T[0] * x + py);
+                ys[static_cast<std::size_t>(i)] = static_cast<float>(T[4] * x + qy);
+                zs[static_cast<std::size_t>(i)] = static_cast<float>(T[8] * x + ry);
             }
+            sampleRow(xs.data(), ys.data(), zs.data(), nx2, input, nx, ny, nz, out);
         }
     }
 }
@@ -76,9 +97,9 @@ std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, floa
     selectedInterpolator.store(interpolator);
     // The method is resolved once here, not tested per voxel.
     if (interpolator == interpolationTrilinear)
-        walkOutputGrid<sampleTrilinear>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
+        walkOutputGrid<sampleRowTrilinear>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     else
-        walkOutputGrid<sampleNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
+        walkOutputGrid<sampleRowNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     return output;
 }
 

@@ -2,6 +2,7 @@
 #include <new>
 
 #include "common/failure.h"
+#include "common/simd_target.h"
 #include "train/model_check.h"
 #include "train/train_model.h"
 #include "train/training_command_line.h"
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        useSimdTargetFromEnvironment();
         const TrainingSettings settings = readTrainingCommandLine(argc, argv);
         if (settings.checkOnly) {
             checkModelOnList(settings.listPath, settings.modelPath, {settings.refineCheck});

@@ -25,8 +25,8 @@ protected:
         const std::vector<short> voxels(12, 1);
         // Voxel axes toward P, S, R: i = -y, j = +z, k = +x in RAS.
         const Matrix4 psr = {0, 0, 1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
-        writeNiftiVolume(path("psr.nii.gz"), voxels, grid, psr, niftiWorldScanner, 1.0, 0);
-        writeNiftiVolume(path("bare.nii"), voxels, grid, psr, 0, 1.0, 0);  // neither sform nor qform
+        writeNiftiVolume(path("psr.nii.gz"), voxels, grid, psr, niftiWorldScanner, 1.0, 0, 0);
+        writeNiftiVolume(path("bare.nii"), voxels, grid, psr, 0, 1.0, 0, 0);  // neither sform nor qform
         write_analyze_image(path("old"), voxels.data(), 3, 2, 2, 1.0f, 1.0f, 1.0f, 0);
     }
     void TearDown() override { std::filesystem::remove_all(folder_); }

@@ -68,7 +68,7 @@ TEST(NiftiMemory, VoxelsThatDoNotFitInMemoryAreOutOfMemoryNotAnUnreadableFile)
     const std::string input = folder.path("big.nii");
     // Made before any limit, so that only the library's own copy of them has no room.
     const std::vector<short> voxels(voxelCount(grid), 7);
-    writeNiftiVolume(input, voxels, grid, identity4(), niftiWorldScanner, 1.0, 0);
+    writeNiftiVolume(input, voxels, grid, identity4(), niftiWorldScanner, 1.0, 0, 0);
     const std::size_t headroom = 16u << 20;
     const std::string copy = folder.path("copy.nii");
     struct Case {
@@ -77,8 +77,10 @@ TEST(NiftiMemory, VoxelsThatDoNotFitInMemoryAreOutOfMemoryNotAnUnreadableFile)
     };
     const std::vector<Case> cases = {
         {"reading the volume", [&] { readNiftiVolume(input); }},
-        {"copying it under a new world", [&] { writeNiftiCopyWithNewWorld(input, copy, identity4(), 2, 0); }},
-        {"writing a new image", [&] { writeNiftiVolume(copy, voxels, grid, identity4(), niftiWorldScanner, 1.0, 0); }},
+        {"copying it under a new world", [&] { writeNiftiCopyWithNewWorld(input, copy, identity4(), 2, 0, 0); }},
+        {"writing a new image", [&] { writeNiftiVolume(copy, voxels, grid, identity4(), niftiWorldScanner, 1.0, 0, 0); }},
+        {"compressing a new image in one pass",
+         [&] { writeNiftiVolume(copy + ".gz", voxels, grid, identity4(), niftiWorldScanner, 1.0, 6, 0); }},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(endingUnderLimit(c.step, headroom), outOfMemory) << c.what;

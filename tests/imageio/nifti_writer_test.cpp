@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <nifti1_io.h>
+#include <zlib.h>
 
 #include "analyze_fixture.h"
 #include "common/failure.h"
@@ -46,7 +47,7 @@ TEST(WriteNiftiVolume, RoundTripsVoxelsGridAndWorldForBothHandednesses)
     ScratchFolder folder;
     for (const HandednessCase& row : cases) {
         SCOPED_TRACE(row.what);
-        writeNiftiVolume(folder.path(row.name), voxels, grid, row.voxelToWorld, niftiWorldAlignedAnatomy, 1.0, 0);
+        writeNiftiVolume(folder.path(row.name), voxels, grid, row.voxelToWorld, niftiWorldAlignedAnatomy, 1.0, 0, 0);
         const NiftiVolume back = readNiftiVolume(folder.path(row.name));
         EXPECT_EQ(back.voxels, voxels);
         EXPECT_EQ(back.header.geometry.nx, 4);
@@ -73,7 +74,7 @@ TEST(WriteNiftiVolume, StoresAnIntensityScaleAsTheSlopeThatUndoesIt)
 {
     ScratchFolder folder;
     const dim grid{2, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f};
-    writeNiftiVolume(folder.path("scaled.nii"), {32767, 16384}, grid, identity4(), niftiWorldScanner, 32767.0 / 2, 0);
+    writeNiftiVolume(folder.path("scaled.nii"), {32767, 16384}, grid, identity4(), niftiWorldScanner, 32767.0 / 2, 0, 0);
     nifti_image* image = nifti_image_read(folder.path("scaled.nii").c_str(), 0);
     ASSERT_NE(image, nullptr);
     EXPECT_FLOAT_EQ(image->scl_slope, static_cast<float>(2.0 / 32767));
@@ -94,7 +95,7 @@ TEST(WriteNiftiCopyWithNewWorld, KeepsTypeVolumesAndValuesAndChangesOnlyTheWorld
     fixture.sclSlope = 2.0f;
     writeNiftiFixture(folder.path("in.hdr"), fixture);  // a NIfTI pair in, a single file out
     const Matrix4 world = turnedAboutZ(-35.0f, 1, 1, 1, 5, 6, 7);
-    writeNiftiCopyWithNewWorld(folder.path("in.img"), folder.path("out.nii.gz"), world, niftiWorldAlignedAnatomy, 0);
+    writeNiftiCopyWithNewWorld(folder.path("in.img"), folder.path("out.nii.gz"), world, niftiWorldAlignedAnatomy, 0, 0);
     nifti_image* image = nifti_image_read(folder.path("out.nii.gz").c_str(), 1);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->datatype, DT_FLOAT32);
@@ -107,13 +108,76 @@ TEST(WriteNiftiCopyWithNewWorld, KeepsTypeVolumesAndValuesAndChangesOnlyTheWorld
     expectMatrixNear(*readNiftiHeaderGeometry(folder.path("out.nii.gz")).voxelToWorld, world, 1e-5f);
 }
 
+// The whole file as zlib's gzip reader gives it back.
+std::vector<unsigned char> gunzipped(const std::string& path)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    EXPECT_NE(file, nullptr) << path;
+    std::vector<unsigned char> bytes;
+    unsigned char block[4096];
+    for (int read = 0; file != nullptr && (read = gzread(file, block, sizeof block)) > 0;) {
+        bytes.insert(bytes.end(), block, block + read);
+    }
+    if (file != nullptr) {
+        gzclose(file);
+    }
+    return bytes;
+}
+
+// A .nii.gz compressed by libdeflate holds exactly the bytes the library writes to a .nii: for a new
+// 16-bit volume with a scale, and for a copy of a 4-D float file with two extensions (the extender,
+// the extensions and the padding before the voxels), at the fastest, the default and the best level.
+TEST(WriteNiftiVolume, ADeflatedFileHoldsTheLibrarysBytes)
+{
+    ScratchFolder folder;
+    NiftiFixture fixture;
+    fixture.datatype = DT_FLOAT32;
+    fixture.nx = 3, fixture.ny = 2, fixture.nz = 2, fixture.nt = 2;
+    for (int v = 0; v < 24; v++) {
+        fixture.values.push_back(v * 0.75 - 4.0);
+    }
+    writeNiftiFixture(folder.path("plain.nii"), fixture);
+    nifti_image* extended = nifti_image_read(folder.path("plain.nii").c_str(), 1);
+    ASSERT_NE(extended, nullptr);
+    ASSERT_EQ(nifti_add_extension(extended, "acquired on a Tuesday", 21, NIFTI_ECODE_COMMENT), 0);
+    ASSERT_EQ(nifti_add_extension(extended, "<AFNI_attributes/>", 18, NIFTI_ECODE_AFNI), 0);
+    ASSERT_EQ(nifti_set_filenames(extended, folder.path("extended.nii").c_str(), 0, 1), 0);
+    nifti_image_write(extended);
+    nifti_image_free(extended);
+
+    const dim grid{5, 3, 2, 1, 1.5f, 2.0f, 0.75f, 0.0f};
+    std::vector<short> voxels(30);
+    for (std::size_t v = 0; v < voxels.size(); ++v) {
+        voxels[v] = static_cast<short>(2017 * static_cast<int>(v) - 30000);
+    }
+    const Matrix4 world = turnedAboutZ(20.0f, 1.5f, 2.0f, 0.75f, -30.0f, 12.0f, 4.0f);
+    const auto writeVolume = [&](const std::string& name, int level) {
+        writeNiftiVolume(folder.path(name), voxels, grid, world, niftiWorldAlignedAnatomy, 0.25, level, 0);
+    };
+    const auto writeCopy = [&](const std::string& name, int level) {
+        writeNiftiCopyWithNewWorld(folder.path("extended.nii"), folder.path(name), world, niftiWorldAlignedAnatomy,
+                                   level, 0);
+    };
+    writeVolume("volume.nii", 0);
+    writeCopy("copy.nii", 0);
+    for (const int level : {1, 6, 12}) {
+        SCOPED_TRACE(testing::Message() << "level " << level);
+        writeVolume("volume.nii.gz", level);
+        writeCopy("copy.nii.gz", level);
+        EXPECT_EQ(gunzipped(folder.path("volume.nii.gz")), readFileBytes(folder.path("volume.nii")));
+        EXPECT_EQ(gunzipped(folder.path("copy.nii.gz")), readFileBytes(folder.path("copy.nii")));
+    }
+    EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"copy.nii", "copy.nii.gz", "extended.nii", "plain.nii",
+                                                            "volume.nii", "volume.nii.gz"}));
+}
+
 TEST(WriteNiftiVolume, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo)
 {
     ScratchFolder folder;
     const std::string name = folder.path("absent/out.nii");
     const dim grid{1, 1, 1, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     try {
-        writeNiftiVolume(name, {1}, grid, identity4(), niftiWorldScanner, 1.0, 0);
+        writeNiftiVolume(name, {1}, grid, identity4(), niftiWorldScanner, 1.0, 6, 0);
         FAIL() << "no Failure";
     } catch (const Failure& failure) {
         EXPECT_STREQ(failure.what(), ("\nError: could not write to " + name + ", aborting ...\n").c_str());

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "../support/each_simd_target.h"
 #include "common/failure.h"
 #include "landmarks/candidate_score.h"
 #include "landmarks/detectors.h"
@@ -142,25 +143,45 @@ TEST(CandidateScore, BestPositiveProductOverRotationSteps)
     }
 }
 
+// Every voxel, the template sticking out of the grid at the edges, scored one at a time and all
+// together (in pairs, an odd count leaving one alone) under every instruction set: with 2 rotations,
+// and with 18 real patterns as rotations, so that the second block of rotations is partly empty.
 TEST(CandidateScore, EqualsTheStraightforwardStepsEverywhereIncludingTheEdges)
 {
     const dim grid = hr();
     const std::vector<short> volume = noiseVolume(grid, 11);
     const TemplateOffsets offsets = defineTemplate(2, 3);
-    const std::vector<std::vector<float>> steps{unitPattern(volume, grid, 5, 6, 3, offsets),
-                                                unitPattern(volume, grid, 10, 9, 2, offsets)};
     const int size = static_cast<int>(offsets.di.size());
-    const std::vector<float> means = rotationSteps(steps, 2, size);
-    TemplateMatcher matcher = makeTemplateMatcher(volume.data(), grid, offsets.di.data(), offsets.dj.data(),
-                                                  offsets.dk.data(), size, 2, means);
-    for (int k = 0; k < grid.nz; k++) {
-        for (int j = 0; j < grid.ny; j++) {
-            for (int i = 0; i < grid.nx; i++) {
-                ASSERT_EQ(candidateScore(matcher, i, j, k),
-                          straightforwardScore(volume, grid, i, j, k, offsets, means, 2))
-                    << i << " " << j << " " << k;
+    for (const int nrot : {2, 18}) {
+        SCOPED_TRACE(testing::Message() << nrot << " rotations");
+        std::vector<std::vector<float>> steps;
+        for (int r = 0; r < nrot; r++) {
+            steps.push_back(unitPattern(volume, grid, 3 + r % 11, 4 + r % 7, 1 + r % 5, offsets));
+        }
+        const std::vector<float> means = rotationSteps(steps, nrot, size);
+        std::vector<std::array<int, 3>> candidates;
+        std::vector<float> expected;
+        for (int k = 0; k < grid.nz; k++) {
+            for (int j = 0; j < grid.ny; j++) {
+                for (int i = 0; i < grid.nx; i++) {
+                    candidates.push_back({i, j, k});
+                    expected.push_back(straightforwardScore(volume, grid, i, j, k, offsets, means, nrot));
+                }
             }
         }
+        candidates.pop_back();  // an odd count
+        expected.pop_back();
+        forEachSimdTarget([&] {
+            TemplateMatcher matcher = makeTemplateMatcher(volume.data(), grid, offsets.di.data(), offsets.dj.data(),
+                                                          offsets.dk.data(), size, nrot, means);
+            std::vector<float> scores(candidates.size(), -1.0f);
+            candidateScores(matcher, candidates, scores);
+            for (std::size_t n = 0; n < candidates.size(); n++) {
+                const auto [i, j, k] = candidates[n];
+                ASSERT_EQ(scores[n], expected[n]) << i << " " << j << " " << k;
+                ASSERT_EQ(candidateScore(matcher, i, j, k), expected[n]) << i << " " << j << " " << k;
+            }
+        });
     }
 }
 
