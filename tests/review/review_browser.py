@@ -29,11 +29,7 @@ work, screenshot = sys.argv[1:]
 FLAGGED = "sub-icbm/anat/sub-icbm_rec-asr"
 OTHER = "sub-icbm/anat/sub-icbm"
 STEPS = 16  # ArrowDown presses, 0.5 mm each: the AC goes 8 mm posterior in the viewer's AC-PC frame
-# The server as its launcher runs it, with the built tessaloid-acpc beside it.
-START = ("import sys; sys.path[:0] = [sys.argv[1] + '/src', sys.argv[1] + '/src/cohort']\n"
-         "from review.review_command import main\n"
-         "sys.exit(main(sys.argv[3:], tools_dir=sys.argv[2], default_model=sys.argv[1] + '/models/T1acpc.mdl', "
-         "version='test'))")
+REVIEW = os.path.join(BINARY, "tessaloid-review")
 
 
 def markups_points(path):
@@ -65,8 +61,8 @@ def tree_digest(folder):
 
 
 def start_server(bids, output):
-    server = subprocess.Popen(["/usr/bin/python3", "-B", "-c", START, SOURCE, BINARY, output, "--bids-dir", bids,
-                               "--no-browser"], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    server = subprocess.Popen([REVIEW, output, "--bids-dir", bids, "--no-browser"], stdout=subprocess.PIPE,
+                              stderr=subprocess.PIPE, text=True)
     server.stdout.readline()
     url = server.stdout.readline().strip()
     assert url.startswith("http://127.0.0.1:"), url
