@@ -17,6 +17,7 @@
 
 #include "common/failure.h"
 #include "imageio/analyze.h"
+#include "imageio/gzip_whole_file.h"
 #include "imageio/nifti_intensity.h"
 
 namespace {
@@ -208,11 +209,29 @@ void requireFirstVolumeInFile(const nifti_image& image, const std::string& name)
     }
 }
 
+void swapIntoMachineOrder(const nifti_image& image, std::vector<char>& bytes)
+{
+    if (image.byteorder != nifti_short_order() && image.swapsize > 1) {
+        nifti_swap_Nbytes(bytes.size() / static_cast<std::size_t>(image.swapsize), image.swapsize, bytes.data());
+    }
+}
+
 // The first volume's bytes, read here rather than by the library so that a short file is told with its
 // counts instead of the library's warnings, in the machine's byte order.
 std::vector<char> readFirstVolume(const nifti_image& image)
 {
     const std::uintmax_t needed = firstVolumeBytes(image);
+    const std::size_t offset = static_cast<std::size_t>(std::max(image.iname_offset, 0));
+    // A compressed 3-D file, the common case, is decompressed in one pass, several times faster than
+    // through the stream below, which reads any other file and tells what is wrong with a damaged one.
+    if (nifti_is_gzfile(image.iname) && image.nvox * static_cast<std::size_t>(image.nbyper) == needed) {
+        std::optional<std::vector<char>> whole = gunzipWholeFile(image.iname, offset + needed);
+        if (whole) {
+            whole->erase(whole->begin(), whole->begin() + static_cast<std::ptrdiff_t>(offset));
+            swapIntoMachineOrder(image, *whole);
+            return std::move(*whole);
+        }
+    }
     std::vector<char> bytes(static_cast<std::size_t>(needed));
     znzFile file = znzopen(image.iname, "rb", nifti_is_gzfile(image.iname));
     if (znz_isnull(file)) {
@@ -235,9 +254,7 @@ std::vector<char> readFirstVolume(const nifti_image& image)
     if (held < bytes.size()) {
         throw truncated(image.iname, held, needed);
     }
-    if (image.byteorder != nifti_short_order() && image.swapsize > 1) {
-        nifti_swap_Nbytes(bytes.size() / static_cast<std::size_t>(image.swapsize), image.swapsize, bytes.data());
-    }
+    swapIntoMachineOrder(image, bytes);
     return bytes;
 }
 
@@ -320,6 +337,36 @@ void applyIntensityScaling(const nifti_image& image, std::vector<double>& values
     }
 }
 
+// 8- and 16-bit integers that no scaling changes are the voxels as the rule of realValuesAsShort keeps
+// them (whole numbers in range, scale 1), taken here without the real values' eight bytes per voxel.
+bool storedValuesAreTheVoxels(const nifti_image& image)
+{
+    const bool narrow = image.datatype == DT_INT16 || image.datatype == DT_UINT8 || image.datatype == DT_INT8;
+    const double slope = image.scl_slope;
+    const bool unscaled = slope == 0.0 || !std::isfinite(slope) ||
+                          (slope == 1.0 && (image.scl_inter == 0.0 || !std::isfinite(image.scl_inter)));
+    return narrow && unscaled;
+}
+
+template <class Stored>
+std::vector<short> widened(const void* data, std::size_t count)
+{
+    const auto* stored = static_cast<const Stored*>(data);
+    return std::vector<short>(stored, stored + count);
+}
+
+std::vector<short> storedAsShort(int datatype, const void* data, std::size_t count)
+{
+    switch (datatype) {
+    case DT_UINT8:
+        return widened<std::uint8_t>(data, count);
+    case DT_INT8:
+        return widened<std::int8_t>(data, count);
+    default:
+        return widened<std::int16_t>(data, count);
+    }
+}
+
 }  // namespace
 
 void showImageLibraryMessages(bool shown) { nifti_set_debug_level(shown ? 1 : 0); }
@@ -361,6 +408,10 @@ NiftiVolume readNiftiVolume(const std::string& name)
             "\nWarning: " + fileName + " holds " + std::to_string(grid.nt) + " volumes; only the first is used.\n";
     }
 
+    if (storedValuesAreTheVoxels(*image)) {
+        volume.voxels = storedAsShort(image->datatype, firstVolume.data(), voxelCount(grid));
+        return volume;
+    }
     std::vector<double> values;
     storedValues(image->datatype, firstVolume.data(), voxelCount(grid), values);
     applyIntensityScaling(*image, values);

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nifti1_io.h>
+#include <zlib.h>
 
 #include "analyze_fixture.h"
 #include "common/failure.h"
@@ -74,6 +76,38 @@ TEST(ReadNiftiVolume, AppliesSlopeAndInterceptBeforeTheSixteenBitRule)
     // Real values 0, 0.5, 1, 2: scaled by 32767 / 2.
     EXPECT_EQ(volume.voxels, (std::vector<short>{0, 8192, 16384, 32767}));
     EXPECT_DOUBLE_EQ(volume.intensityScale, 32767.0 / 2);
+}
+
+// The same 16-bit volume as a .nii, as a .nii.gz of one member (decompressed in one pass) and of two
+// members (read as a stream), and with a scaling that changes nothing (slope 1, intercept 0): the same
+// voxels, scale 1.
+TEST(ReadNiftiVolume, EveryFormOfTheSameVolumeReadsTheSame)
+{
+    ScratchFolder folder;
+    NiftiFixture fixture;
+    fixture.nx = 7, fixture.ny = 5, fixture.nz = 3;
+    for (int v = 0; v < 105; v++) {
+        fixture.values.push_back(v * 611 - 32000);
+    }
+    const std::vector<short> expected(fixture.values.begin(), fixture.values.end());
+    writeNiftiFixture(folder.path("plain.nii"), fixture);
+    writeNiftiFixture(folder.path("one_member.nii.gz"), fixture);
+    const std::vector<unsigned char> bytes = readFileBytes(folder.path("plain.nii"));
+    for (const auto& [mode, from, to] : {std::tuple{"wb", std::size_t{0}, std::size_t{200}},
+                                         std::tuple{"ab", std::size_t{200}, bytes.size()}}) {
+        gzFile member = gzopen(folder.path("two_members.nii.gz").c_str(), mode);
+        ASSERT_NE(member, nullptr);
+        ASSERT_EQ(gzwrite(member, bytes.data() + from, static_cast<unsigned>(to - from)), static_cast<int>(to - from));
+        ASSERT_EQ(gzclose(member), Z_OK);
+    }
+    fixture.sclSlope = 1.0f;
+    writeNiftiFixture(folder.path("unit_slope.nii.gz"), fixture);
+    for (const char* name : {"plain.nii", "one_member.nii.gz", "two_members.nii.gz", "unit_slope.nii.gz"}) {
+        SCOPED_TRACE(name);
+        const NiftiVolume volume = readNiftiVolume(folder.path(name));
+        EXPECT_EQ(volume.voxels, expected);
+        EXPECT_EQ(volume.intensityScale, 1.0);
+    }
 }
 
 TEST(ReadNiftiVolume, TakesTheFirstOfSeveralVolumesWithAWarning)
