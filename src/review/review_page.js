@@ -137,6 +137,7 @@
         if (onSlice) pen.fill();
         else pen.stroke();
         pen.font = "12px system-ui, sans-serif";
+        pen.fillStyle = "#ffffff"; // the names in white: the colours mark only the places
         pen.fillText(name, x + MARK_RADIUS_MM * scale + 4, y - 4);
       }
       pen.restore();
@@ -286,9 +287,12 @@
   document.addEventListener("scan-shown", (event) => {
     if (!shown || shown.number !== event.detail.index) show(event.detail.index);
   });
+  // One rating request at a time, in the order they were made: the server's threads could otherwise store
+  // a rating over the note made after it.
+  let ratingsSent = Promise.resolve();
   document.addEventListener("rating-change", (event) => {
     const notice = element("review-notice");
-    request("POST", "api/ratings", event.detail).then(
+    ratingsSent = ratingsSent.then(() => request("POST", "api/ratings", event.detail)).then(
       () => {
         notice.hidden = true;
       },

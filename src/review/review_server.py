@@ -30,7 +30,9 @@ FILE_TYPES = {".gz": "application/gzip", ".png": "image/png", ".json": "applicat
 
 
 class ReviewServer(http.server.ThreadingHTTPServer):
-    daemon_threads = True
+    # Stopping waits for the requests being answered (an apply takes seconds), so none is cut off half done.
+    daemon_threads = False
+    block_on_close = True
 
     def __init__(self, port, site, token):
         self.site = site

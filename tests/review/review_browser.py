@@ -17,6 +17,7 @@ import time
 import numpy
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -83,6 +84,27 @@ def status_of(url, path):
     status = connection.getresponse().status
     connection.close()
     return status
+
+
+# The centre, in canvas pixels, of the pixels of one colour in the right third of the marks' canvas (the sagittal
+# view), and their count.
+MARK_CENTRE = """
+const marks = document.getElementById("review-marks");
+const data = marks.getContext("2d").getImageData(0, 0, marks.width, marks.height).data;
+const colour = [1, 3, 5].map((at) => parseInt(arguments[0].slice(at, at + 2), 16));
+let sumX = 0, sumY = 0, count = 0;
+for (let y = 0; y < marks.height; y++) {
+  for (let x = Math.floor((2 * marks.width) / 3); x < marks.width; x++) {
+    const i = 4 * (y * marks.width + x);
+    if (data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2] && data[i + 3] === 255) {
+      sumX += x;
+      sumY += y;
+      count += 1;
+    }
+  }
+}
+return [sumX / count, sumY / count, count];
+"""
 
 
 def wait_for(condition, what, seconds=60):
@@ -197,6 +219,23 @@ try:
     assert element("viewer-picture").get_attribute("src") != picture
     # The new frame is that of the fix: the AC where it was put, and the AC-PC line along -y again.
     assert element("review-pitch").text == "0.00" and element("review-yaw").text == "0.00"
+
+    # A click in a view puts the chosen landmark there: the PC chosen, a click on the RP's mark in the sagittal view
+    # (the colours of the marks are theirs alone) puts the PC at the RP's place on the PC's sagittal slice.
+    rotation, shift = viewer_to_scan(os.path.join(output, FLAGGED + "_from-T1w_to-ACPC_mode-image_xfm.txt"))
+    viewer = {name: rotation.T @ (point - shift) for name, point in
+              markups_points(os.path.join(output, FLAGGED + "_desc-landmarks_markups.mrk.json")).items()}
+    press("2")
+    x, y, count = browser.execute_script(MARK_CENTRE, "#3a7bff")
+    assert count > 20, count
+    canvas = element("review-canvas")
+    ActionChains(browser).move_to_element_with_offset(
+        canvas, x - canvas.size["width"] / 2, y - canvas.size["height"] / 2).click().perform()
+    assert review_state() == "moved", review_state()
+    clicked_pc = numpy.array([viewer["PC"][0], viewer["RP"][1], viewer["RP"][2]])
+    assert abs(float(element("review-length").text) - numpy.linalg.norm(viewer["AC"] - clicked_pc)) < 0.6, \
+        (element("review-length").text, numpy.linalg.norm(viewer["AC"] - clicked_pc))
+    press("r")
 
     press("p", "n")
     element("viewer-note").send_keys("AC moved back onto the commissure", Keys.ENTER)
