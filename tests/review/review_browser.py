@@ -183,6 +183,7 @@ try:
     press(*[Keys.ARROW_DOWN] * STEPS)
     moved_length = f"{numpy.linalg.norm(moved_ac - viewer['PC']):.2f}"
     assert element("review-length").text == moved_length, element("review-length").text
+    browser.save_screenshot(screenshot)
     # To the other scan and back: the moves not saved are still there.
     press("j")
     wait_for(lambda: review_state() == "ready", "the other scan")
@@ -190,7 +191,6 @@ try:
     press("k")
     wait_for(lambda: review_state() == "moved", "the scan moved before")
     assert element("review-length").text == moved_length, element("review-length").text
-    browser.save_screenshot(screenshot)
 
     press("s")
     wait_for(lambda: review_state() == "saved", "the save")
