@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "resample/resize.h"
+#include "resample/weighted_lines.h"
 
 namespace {
 
@@ -45,9 +46,7 @@ void accumulateTaps(const KernelTap* taps, int count, const In* in, std::size_t 
 {
     std::fill(sum, sum + lines, 0.0);
     for (int tap = 0; tap < count; tap++) {
-        const In* line = in + static_cast<std::size_t>(taps[tap].sample) * lines;
-        const double weight = taps[tap].weight;
-        for (std::size_t l = 0; l < lines; l++) sum[l] += static_cast<double>(line[l]) * weight;
+        addWeightedLine(in + static_cast<std::size_t>(taps[tap].sample) * lines, lines, taps[tap].weight, sum);
     }
 }
 
