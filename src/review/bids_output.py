@@ -8,10 +8,11 @@ import threading
 from report.group_table import read_group_table
 from tessaloid_cohort import derivatives, fix_files, group_table, participant, scans
 
-from review import landmark_fix
+from review import served_paths
 from review.request_faults import Conflict
 
 SCAN_PATH = re.compile(r"sub-(?P<subject>[a-zA-Z0-9]+)/(?:ses-(?P<session>[a-zA-Z0-9]+)/)?anat/(?P<name>[^/]+)")
+FIX_NAME = "{entities}_desc-landmarks_markups.mrk.json"
 # What the viewer reads of a scan: name -> the derivative's name pattern.
 VIEWED = {
     "image": "{entities}_space-ACPC_desc-headeronly_T1w.nii.gz",
@@ -62,7 +63,16 @@ class BidsOutput:
         return fix_files.fix_file_of(self.fix_dir, self.scans[index]) if os.path.isdir(self.fix_dir) else None
 
     def fix_path(self, index):
-        return landmark_fix.fix_file_path(self.fix_dir, self.scans[index])
+        """Where the scan's fix goes: over its markups file already in the fix folder, or a new one named after its
+        entities. A fiducial table there is left to the person who put it (ValueError), since the BIDS app would
+        find two fixes for one scan."""
+        scan = self.scans[index]
+        existing = fix_files.fix_file_of(self.fix_dir, scan)
+        if existing is None:
+            return served_paths.inside(self.fix_dir, [FIX_NAME.format(entities=scan.entities)])
+        if not existing.endswith(".mrk.json"):
+            raise ValueError(f"{existing} already holds this scan's fix as a fiducial table: remove it to save here")
+        return served_paths.inside(self.fix_dir, os.path.relpath(existing, os.path.realpath(self.fix_dir)).split(os.sep))
 
     def apply(self, index):
         """Runs the scan again with its fix file, as the participant level does with --fix (under the scan's lock),

@@ -3,16 +3,12 @@ a 3D Slicer markups file in world RAS mm, the file the BIDS app's --fix and tess
 import copy
 import json
 import math
-import os
 
-from tessaloid_cohort import files, fix_files
-
-from review import served_paths
+from tessaloid_cohort import files
 
 LANDMARKS = ("AC", "PC", "RP")
 # No landmark of a head lies this far from the origin of its AC-PC frame: a larger value is a fault, not a head.
 LARGEST_COORDINATE_MM = 500.0
-FIX_NAME = "{entities}_desc-landmarks_markups.mrk.json"
 
 
 def landmarks_of_request(value):
@@ -62,18 +58,6 @@ def corrected_markups(template_path, points):
         if label in points:
             point["position"] = points[label]
     return markups
-
-
-def fix_file_path(fix_dir, scan):
-    """Where the scan's fix goes: over its markups file already in the fix folder, or a new one named after its
-    entities. A fiducial table there is left to the person who put it (ValueError), since the BIDS app would find
-    two fixes for one scan."""
-    existing = fix_files.fix_file_of(fix_dir, scan)
-    if existing is None:
-        return served_paths.inside(fix_dir, [FIX_NAME.format(entities=scan.entities)])
-    if not existing.endswith(".mrk.json"):
-        raise ValueError(f"{existing} already holds this scan's fix as a fiducial table: remove it to save here")
-    return served_paths.inside(fix_dir, os.path.relpath(existing, os.path.realpath(fix_dir)).split(os.sep))
 
 
 def write_fix(path, template_path, points):

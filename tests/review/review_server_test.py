@@ -211,6 +211,27 @@ class SavingLandmarks(ServedCohort):
         self.assertEqual(status, 403, text)
         self.assertEqual(outside.read_text(), SECRET)
 
+    def test_a_fix_already_in_the_fix_folder_is_replaced_and_a_fiducial_table_left_alone(self):
+        landmarks = {"AC": [0, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}
+        number = self.scan_number(SAVED_SCAN)
+        (self.fixes / "by-hand").mkdir(parents=True)
+        earlier = self.fixes / "by-hand" / "sub-02_corrected.mrk.json"
+        earlier.write_text("{}")
+        self.assertEqual(self.request("POST", f"/{TOKEN}/api/scans/{number}/landmarks", landmarks),
+                         (200, json.dumps({"fixFile": "by-hand/sub-02_corrected.mrk.json"}) + "\n"))
+        self.assertEqual(sorted(str(path.relative_to(self.fixes)) for path in self.fixes.rglob("*")),
+                         ["by-hand", "by-hand/sub-02_corrected.mrk.json"])
+        numpy.testing.assert_allclose(json.loads(earlier.read_text())["markups"][0]["controlPoints"][1]["position"],
+                                      viewer_to_scan_by_hand(landmarks["PC"]), atol=1e-12)
+
+        earlier.unlink()
+        table = self.fixes / "by-hand" / "sub-02.fcsv"
+        table.write_text("# Markups fiducial file version = 4.11\n")
+        status, text = self.request("POST", f"/{TOKEN}/api/scans/{number}/landmarks", landmarks)
+        self.assertEqual((status, text.strip()),
+                         (400, f"{table} already holds this scan's fix as a fiducial table: remove it to save here"))
+        self.assertEqual(sorted(path.name for path in self.fixes.rglob("*")), ["by-hand", "sub-02.fcsv"])
+
     def test_apply_needs_the_dataset(self):
         status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/apply")
         self.assertEqual(status, 409)
