@@ -252,6 +252,11 @@ try:
             return ""
 
     wait_for(lambda: ratings_table() == expected_table, "the rating and note in the ratings table", 10)
+    # What the review wrote into the derivatives folder is passed over by the BIDS validator.
+    with open(os.path.join(output, ".bidsignore"), encoding="utf-8") as stream:
+        ignored = [line.strip() for line in stream if line.strip()]
+    for written in (os.path.relpath(fix_path, output), "acpc_ratings.tsv"):
+        assert bids_app.is_ignored(written, ignored), (written, ignored)
 
     stop_server(server)
     server, url = start_server(bids, output)  # another port: another origin, so nothing from the browser's storage
