@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "landmarks/detectors.h"
+#include "landmarks/neighbour_patterns.h"
 #include "landmarks/rotation_sums.h"
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
@@ -32,10 +33,13 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
     matcher.patterns.assign(2 * S, 0.0f);
     matcher.rotationSums.assign(2 * blocks * rotationsPerBlock, 0.0);
     matcher.linearOffsets.assign(static_cast<std::size_t>(size), 0);
+    matcher.byteOffsets.assign(static_cast<std::size_t>(size), 0);
     const std::ptrdiff_t rowStep = grid.nx;
     const std::ptrdiff_t sliceStep = static_cast<std::ptrdiff_t>(grid.nx) * grid.ny;
     for (int m = 0; m < size; m++) {
         matcher.linearOffsets[static_cast<std::size_t>(m)] = dk[m] * sliceStep + dj[m] * rowStep + di[m];
+        matcher.byteOffsets[static_cast<std::size_t>(m)] =
+            static_cast<std::int32_t>(matcher.linearOffsets[static_cast<std::size_t>(m)] * 2);
         matcher.lowI = std::min<int>(matcher.lowI, di[m]);
         matcher.highI = std::max<int>(matcher.highI, di[m]);
         matcher.lowJ = std::min<int>(matcher.lowJ, dj[m]);
@@ -50,16 +54,26 @@ namespace {
 
 // The pattern of the candidate at (i, j, k) into `pattern`; returns the sum of its values. The values
 // are whole numbers, so the sum is exact, and the same double as removeVectorMean's sum in any order.
+bool templateInside(const TemplateMatcher& matcher, int i, int j, int k)
+{
+    const dim& grid = matcher.grid;
+    return i + matcher.lowI >= 0 && i + matcher.highI < grid.nx && j + matcher.lowJ >= 0 &&
+           j + matcher.highJ < grid.ny && k + matcher.lowK >= 0 && k + matcher.highK < grid.nz;
+}
+
+const short* voxelAt(const TemplateMatcher& matcher, int i, int j, int k)
+{
+    return matcher.image + (static_cast<std::ptrdiff_t>(k) * matcher.grid.ny + j) * matcher.grid.nx + i;
+}
+
 long long gatherPattern(const TemplateMatcher& matcher, int i, int j, int k, float* pattern)
 {
     const int size = matcher.size;
     const dim& grid = matcher.grid;
-    const bool templateInside = i + matcher.lowI >= 0 && i + matcher.highI < grid.nx && j + matcher.lowJ >= 0 &&
-                                j + matcher.highJ < grid.ny && k + matcher.lowK >= 0 && k + matcher.highK < grid.nz;
     long long sum = 0;
-    if (templateInside) {
+    if (templateInside(matcher, i, j, k)) {
         // Every offset lies in the grid: the same values extractArray gives, without its bounds tests.
-        const short* centre = matcher.image + (static_cast<std::ptrdiff_t>(k) * grid.ny + j) * grid.nx + i;
+        const short* centre = voxelAt(matcher, i, j, k);
         const std::ptrdiff_t* offsets = matcher.linearOffsets.data();
         for (int m = 0; m < size; m++) {
             const short value = centre[offsets[m]];
@@ -128,8 +142,16 @@ std::array<float, 2> scoreTwo(TemplateMatcher& matcher, const std::array<int, 3>
     const int size = matcher.size;
     float* first = matcher.patterns.data();
     float* second = first + size;
-    const long long firstSum = gatherPattern(matcher, a[0], a[1], a[2], first);
-    const long long secondSum = gatherPattern(matcher, b[0], b[1], b[2], second);
+    long long firstSum = 0;
+    long long secondSum = 0;
+    const bool neighbours = b[0] == a[0] + 1 && b[1] == a[1] && b[2] == a[2];
+    if (neighbours && templateInside(matcher, a[0], a[1], a[2]) && templateInside(matcher, b[0], b[1], b[2])) {
+        gatherNeighbourPatterns(voxelAt(matcher, a[0], a[1], a[2]), matcher.byteOffsets.data(), size, first, second,
+                                firstSum, secondSum);
+    } else {
+        firstSum = gatherPattern(matcher, a[0], a[1], a[2], first);
+        secondSum = gatherPattern(matcher, b[0], b[1], b[2], second);
+    }
     centreAndScale(size, first, firstSum, second, secondSum);
     const int blocks = (matcher.nrot + rotationsPerBlock - 1) / rotationsPerBlock;
     double* firstSums = matcher.rotationSums.data();

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct TemplateMatcher {
     // rotation's sum, each still added in the order m = 0, 1, ... S-1 as dot adds it.
     std::vector<double> interleavedTemplates;
     std::vector<std::ptrdiff_t> linearOffsets;  // offset m as an index step in the volume
+    std::vector<std::int32_t> byteOffsets;      // the same in bytes, for gathering two neighbours at once
     int lowI = 0, highI = 0;                    // smallest and largest offset along i, j and k
     int lowJ = 0, highJ = 0;
     int lowK = 0, highK = 0;
