@@ -18,7 +18,7 @@ main_packages=(
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   python3-jsonschema python3-pil python3-matplotlib
-  elastix time
+  elastix plastimatch time
   chromium chromium-driver python3-selenium
   snakemake slurm-wlm munge python3-bids-validator python3-nipype
 )
