@@ -1,11 +1,13 @@
 """tessaloid-review OUTPUT_DIR: the report of an output folder served on this machine, with a landmark viewer
 that saves fixes into the fix folder and applies them, and ratings kept in the output folder."""
 import argparse
+import html
 import os
 import pathlib
 import secrets
 import signal
 import sys
+import tempfile
 import webbrowser
 
 from report.report_failure import ReportFailure
@@ -58,6 +60,19 @@ def cohort_of(arguments, tools_dir, version, output_dir, fix_dir):
     return VolumeResults(output_dir, fix_dir)
 
 
+def write_redirect(folder, url):
+    """A page in `folder` that sends the browser on to `url`, readable by its owner only. The browser is started
+    with this page's path rather than the address, since a command line is seen by every user of the machine and
+    the address holds the token."""
+    path = os.path.join(folder, "tessaloid-review.html")
+    page = (f'<!DOCTYPE html>\n<meta charset="utf-8">\n<meta name="referrer" content="no-referrer">\n'
+            f'<meta http-equiv="refresh" content="0;url={html.escape(url)}">\n<title>tessaloid-review</title>\n')
+    descriptor = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o600)
+    with os.fdopen(descriptor, "w", encoding="utf-8") as stream:
+        stream.write(page)
+    return path
+
+
 def stop_as_ctrl_c(signal_number, frame):
     """SIGTERM ends the server as Ctrl-C does, so a service manager or a test stops it as cleanly."""
     raise KeyboardInterrupt
@@ -88,14 +103,16 @@ def main(argv, tools_dir, default_model, version):
         return 2
     url = f"http://127.0.0.1:{server.server_address[1]}/{token}/"
     print(f"Reviewing {output_dir} (fixes go to {fix_dir}) at\n    {url}\nCtrl-C stops the server.", flush=True)
-    if not arguments.no_browser:
-        webbrowser.open(url)
-    signal.signal(signal.SIGTERM, stop_as_ctrl_c)
-    try:
-        server.serve_forever()
-    except KeyboardInterrupt:
-        pass
-    finally:
-        server.server_close()
+    # tempfile makes the folder readable by its owner only; it goes when the server stops.
+    with tempfile.TemporaryDirectory(prefix="tessaloid-review-") as private:
+        if not arguments.no_browser:
+            webbrowser.open("file://" + write_redirect(private, url))
+        signal.signal(signal.SIGTERM, stop_as_ctrl_c)
+        try:
+            server.serve_forever()
+        except KeyboardInterrupt:
+            pass
+        finally:
+            server.server_close()
     print("tessaloid-review: stopped", flush=True)
     return 0

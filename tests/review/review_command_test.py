@@ -5,9 +5,11 @@ import io
 import os
 import pathlib
 import socket
+import stat
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
 sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
@@ -81,6 +83,35 @@ class Failures(unittest.TestCase):
                 status, errors = run(str(self.output))
                 self.assertEqual((status, errors.strip()),
                                  (2, f"tessaloid-review: the group table's file {bad!r} is not a T1w scan's path"))
+
+
+class BrowserStart(unittest.TestCase):
+    def test_the_browser_gets_a_private_page_that_leads_to_the_address_never_the_address_itself(self):
+        opened = []
+
+        def open_in_browser(address):
+            """What the browser would find: the page's path, its folder's and its own modes, its text."""
+            path = address[len("file://"):]
+            opened.append((address, stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode),
+                           stat.S_IMODE(os.stat(path).st_mode), pathlib.Path(path).read_text(encoding="utf-8")))
+
+        with tempfile.TemporaryDirectory() as folder:
+            cohort_fixture.write_cohort(pathlib.Path(folder) / "output")
+            printed = io.StringIO()
+            with mock.patch("webbrowser.open", open_in_browser), \
+                    mock.patch("review.review_server.ReviewServer.serve_forever", side_effect=KeyboardInterrupt), \
+                    contextlib.redirect_stdout(printed):
+                status = main([str(pathlib.Path(folder) / "output")], tools_dir="/nonexistent", default_model=MODEL,
+                              version="test")
+        self.assertEqual(status, 0)
+        url = printed.getvalue().splitlines()[1].strip()
+        self.assertRegex(url, r"^http://127\.0\.0\.1:[0-9]+/[A-Za-z0-9_-]{32}/$")
+        [(address, folder_mode, mode, page)] = opened
+        self.assertTrue(address.startswith("file:///"), address)
+        self.assertNotIn(url.split("/")[3], address)
+        self.assertEqual((folder_mode, mode), (0o700, 0o600))
+        self.assertIn(f'<meta http-equiv="refresh" content="0;url={url}">', page)
+        self.assertFalse(os.path.exists(os.path.dirname(address[len("file://"):])))  # gone with the server
 
 
 if __name__ == "__main__":
