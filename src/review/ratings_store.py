@@ -26,9 +26,9 @@ class RatingsStore:
         if not isinstance(value, dict) or sorted(value) != ["file", "note", "rating"]:
             raise ValueError("a rating must be an object of exactly file, rating and note")
         file, rating, note = value["file"], value["rating"], value["note"]
-        if file not in self.known:
+        if not isinstance(file, str) or file not in self.known:
             raise ValueError("the rating names a file that is not a scan of the group table")
-        if rating not in RATINGS + ("",):
+        if not isinstance(rating, str) or rating not in RATINGS + ("",):
             raise ValueError(f"the rating must be one of {', '.join(RATINGS)} or empty")
         if not isinstance(note, str) or len(note) > LONGEST_NOTE or any(ord(c) < 32 or c == "\x7f" for c in note):
             raise ValueError(f"the note must be one line of text of at most {LONGEST_NOTE} characters")

@@ -11,6 +11,7 @@ import pathlib
 import secrets
 import shutil
 import sys
+import traceback
 
 from report.report_failure import ReportFailure
 
@@ -34,15 +35,22 @@ class ReviewServer(http.server.ThreadingHTTPServer):
     daemon_threads = False
     block_on_close = True
 
-    def __init__(self, port, site, token):
+    def __init__(self, port, site, token, idle_seconds=30):
+        """`idle_seconds`: how long a connection may send nothing before it is closed, so that neither a client
+        that stops halfway nor one left open holds a thread, or stopping the server, for longer."""
         self.site = site
         self.token = token
+        self.idle_seconds = idle_seconds
         super().__init__(("127.0.0.1", port), ReviewRequest)
 
 
 class ReviewRequest(http.server.BaseHTTPRequestHandler):
     server_version = "tessaloid-review"
     sys_version = ""
+
+    def setup(self):
+        self.timeout = self.server.idle_seconds
+        super().setup()
 
     def log_message(self, format, *arguments):
         """Only refusals and failures are told (on standard error); a served file is not news."""
@@ -65,6 +73,10 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
             self._send_text(400, str(fault))
         except OSError as error:
             self._send_text(500, f"{error.filename + ': ' if error.filename else ''}{error.strerror or error}")
+        except Exception:
+            # A fault of the server itself: its trace is for whoever runs it, the client is only told it failed.
+            traceback.print_exc(file=sys.stderr)
+            self._send_text(500, "the server failed on this request: its standard error tells why")
 
     # Every method goes through the token first, so that even one the server has no use for gets 403 without it.
     do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _answer
@@ -111,15 +123,25 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
         if not 0 < length <= LARGEST_BODY:
             raise ValueError(f"a request body must hold 1 to {LARGEST_BODY} bytes")
         try:
-            return json.loads(self.rfile.read(length).decode("utf-8"))
+            body = self.rfile.read(length)
+        except TimeoutError:
+            raise ValueError(f"the request body did not come: {length} bytes were announced") from None
+        if len(body) < length:
+            raise ValueError(f"the request body ended before its {length} bytes")
+        try:
+            return json.loads(body.decode("utf-8"))
         except (UnicodeDecodeError, json.JSONDecodeError) as error:
             raise ValueError(f"the request body is not JSON: {error}") from None
+        except RecursionError:
+            raise ValueError("the request body is JSON nested too deeply") from None
 
     def _send_json(self, value):
         self._send(200, (json.dumps(value) + "\n").encode("utf-8"), "application/json")
 
     def _send_text(self, status, text):
         if status >= 400:
+            # A body the request may still hold unread would be taken for the next request on the connection.
+            self.close_connection = True
             print(f"tessaloid-review: {status} for {self.command} {self._shown_path()}: {text}", file=sys.stderr)
         self._send(status, (text + "\n").encode("utf-8"), "text/plain; charset=utf-8")
 

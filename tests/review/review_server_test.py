@@ -1,9 +1,12 @@
 """The review server on the report's fixture cohort, without a browser: the token, path tricks, what a save writes
 and in which frame, what is refused before anything is written, the ratings table and the page's order."""
+import contextlib
 import http.client
+import io
 import json
 import os
 import pathlib
+import socket
 import sys
 import tempfile
 import threading
@@ -47,6 +50,8 @@ def viewer_to_scan_by_hand(point):
 
 
 class ServedCohort(unittest.TestCase):
+    IDLE_SECONDS = 30
+
     def setUp(self):
         self.temporary = tempfile.TemporaryDirectory()
         top = pathlib.Path(self.temporary.name)
@@ -67,7 +72,7 @@ class ServedCohort(unittest.TestCase):
 
     def start(self):
         site = ReviewSite(str(self.output), str(self.fixes), self.cohort(), "output")
-        self.server = ReviewServer(0, site, TOKEN)
+        self.server = ReviewServer(0, site, TOKEN, idle_seconds=self.IDLE_SECONDS)
         self.thread = threading.Thread(target=self.server.serve_forever)
         self.thread.start()
 
@@ -80,11 +85,12 @@ class ServedCohort(unittest.TestCase):
         self.stop()
         self.temporary.cleanup()
 
-    def request(self, method, path, body=None):
-        """(status, body text) of a request sent with the path exactly as given."""
-        connection = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1], timeout=10)
+    def request(self, method, path, body=None, headers=None):
+        """(status, body text) of a request sent with the path exactly as given (and `headers` added)."""
+        connection = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1], timeout=60)
         data = body if isinstance(body, (bytes, type(None))) else json.dumps(body).encode()
-        connection.request(method, path, body=data, headers={"Content-Type": "application/json"} if data else {})
+        sent = {"Content-Type": "application/json"} if data else {}
+        connection.request(method, path, body=data, headers=dict(sent, **(headers or {})))
         response = connection.getresponse()
         text = response.read().decode("utf-8", "replace")
         connection.close()
@@ -276,6 +282,71 @@ class Ratings(ServedCohort):
             with self.subTest(body=body):
                 self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings", body)[0], 400)
         self.assertFalse((self.output / "acpc_ratings.tsv").exists())
+
+
+class BadRequests(ServedCohort):
+    def test_bodies_that_do_not_hold_a_value_of_the_right_types_are_refused(self):
+        rating = {"file": self.rows[0]["file"], "rating": "pass", "note": ""}
+        cases = [  # body, its Content-Length when not its own, what the refusal names
+            (b"{}", "-5", "must hold 1 to 65536 bytes"),
+            (b"{}", "two", "needs its Content-Length"),
+            (b"{}", "0x2", "needs its Content-Length"),
+            (b"", "65537", "must hold 1 to 65536 bytes"),
+            (b"[" * 60000, None, "nested too deeply"),
+            (b'{"file": ' * 7000, None, "nested too deeply"),
+            (dict(rating, file=["sub-01/anat/sub-01_T1w.nii.gz"]), None, "not a scan of the group table"),
+            (dict(rating, file={"sub-01": 1}), None, "not a scan of the group table"),
+            (dict(rating, file=None), None, "not a scan of the group table"),
+            (dict(rating, rating=["pass"]), None, "the rating must be one of"),
+            (dict(rating, rating={"pass": 1}), None, "the rating must be one of"),
+        ]
+        for body, length, words in cases:
+            with self.subTest(body=body[:20] if isinstance(body, bytes) else body, length=length):
+                status, text = self.request("POST", f"/{TOKEN}/api/ratings", body,
+                                            {"Content-Length": length} if length else None)
+                self.assertEqual(status, 400, text)
+                self.assertIn(words, text)
+        self.assertFalse((self.output / "acpc_ratings.tsv").exists())
+
+    def test_a_fault_of_the_server_is_answered_500_without_its_trace_and_the_server_goes_on(self):
+        def failing_rate(value):
+            raise KeyError("a fault of the server's own")
+
+        self.server.site.rate = failing_rate
+        errors = io.StringIO()
+        with contextlib.redirect_stderr(errors):
+            answer = self.request("POST", f"/{TOKEN}/api/ratings", {"file": "x", "rating": "", "note": ""})
+        self.assertEqual(answer, (500, "the server failed on this request: its standard error tells why\n"))
+        self.assertIn("KeyError: \"a fault of the server's own\"", errors.getvalue())
+        self.assertEqual(self.request("GET", f"/{TOKEN}/files/group_acpc.tsv")[0], 200)
+
+
+class IdleConnections(ServedCohort):
+    IDLE_SECONDS = 1
+
+    def connect(self):
+        connection = socket.create_connection(("127.0.0.1", self.server.server_address[1]), timeout=60)
+        self.addCleanup(connection.close)
+        return connection
+
+    def test_a_body_shorter_than_announced_is_refused_once_the_connection_idles(self):
+        connection = self.connect()
+        connection.sendall(f"POST /{TOKEN}/api/ratings HTTP/1.1\r\nHost: 127.0.0.1:{self.server.server_address[1]}"
+                           "\r\nContent-Length: 100\r\n\r\n{}".encode())
+        answer = connection.makefile("rb").read()
+        self.assertTrue(answer.startswith(b"HTTP/1.0 400 "), answer)
+        self.assertIn(b"the request body did not come: 100 bytes were announced", answer)
+
+    def test_connections_that_send_nothing_or_half_a_request_do_not_keep_the_server_from_stopping(self):
+        silent = self.connect()
+        half = self.connect()
+        half.sendall(f"GET /{TOKEN}/ HTTP/1.1\r\nHost: 127.0.0.1".encode())
+        self.assertEqual(self.request("GET", f"/{TOKEN}/files/group_acpc.tsv")[0], 200)  # both are being served
+        stopping = threading.Thread(target=self.stop)
+        stopping.start()
+        stopping.join(timeout=300)
+        self.assertFalse(stopping.is_alive(), "the server did not stop while connections idled")
+        self.assertEqual((silent.recv(100), half.recv(100)), (b"", b""))
 
 
 class PerVolumeResults(ServedCohort):
