@@ -57,7 +57,7 @@ void writeAcpcHeaderImage(const std::string& output, const AlignedVolume& aligne
     const Matrix4 voxelToWorld = acpcVoxelToWorld(aligned.acpc, volume.grid, settings.origin, aligned.acpcDistance);
     if (volume.isNifti) {
         writeNiftiCopyWithNewWorld(volume.name, output, voxelToWorld, niftiWorldAlignedAnatomy, settings.deflateLevel,
-                                   verbose);
+                                   verbose, volume.voxelsAsStored ? &volume.voxels : nullptr);
         return;
     }
     writeNiftiVolume(output, volume.voxels, volume.grid, voxelToWorld, niftiWorldAlignedAnatomy, volume.intensityScale,

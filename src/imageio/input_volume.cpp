@@ -18,6 +18,7 @@ InputVolume readInputVolume(const std::string& name, const std::string& orientat
         volume.voxelToWorld = nifti.header.voxelToWorld;
         volume.intensityScale = nifti.intensityScale;
         volume.warnings = std::move(nifti.warnings);
+        volume.voxelsAsStored = nifti.voxelsAsStored;
         return volume;
     }
     int type = 0;

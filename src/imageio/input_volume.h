@@ -21,6 +21,7 @@ struct InputVolume {
     // keep its 16-bit values unscaled.
     double intensityScale = 1.0;
     bool isNifti = false;
+    bool voxelsAsStored = false;  // NIfTI: the voxels are the file's as stored (NiftiVolume::voxelsAsStored)
     std::string warnings;  // what reading has to tell (a 4-D NIfTI file), for the caller to print
 };
 

@@ -410,6 +410,8 @@ NiftiVolume readNiftiVolume(const std::string& name)
 
     if (storedValuesAreTheVoxels(*image)) {
         volume.voxels = storedAsShort(image->datatype, firstVolume.data(), voxelCount(grid));
+        volume.voxelsAsStored =
+            image->datatype == DT_INT16 && grid.nt <= 1 && image->byteorder == nifti_short_order();
         return volume;
     }
     std::vector<double> values;

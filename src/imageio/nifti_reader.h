@@ -43,6 +43,9 @@ struct NiftiVolume {
     std::vector<short> voxels;    // nx*ny*nz, voxel (i, j, k) at k*nx*ny + j*nx + i
     double intensityScale = 1.0;  // voxel ~ real value * intensityScale
     std::string warnings;         // what the reader has to tell about the file, for the caller to print
+    // The voxels are the file's only volume as stored, byte for byte: 16-bit, no scaling that changes
+    // them, the machine's byte order. A copy of the file under a new header then needs only its header.
+    bool voxelsAsStored = false;
 };
 
 // Reads a NIfTI volume, printing nothing. A 4-D input is read for its first volume, with

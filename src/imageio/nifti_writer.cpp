@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -160,15 +161,27 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
 }
 
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
-                                int worldCode, int deflateLevel, int verbose)
+                                int worldCode, int deflateLevel, int verbose, const std::vector<short>* storedVoxels)
 {
     errno = 0;
-    const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), 1));
+    // With the voxels in hand, only the header is read again: they take the place of the file's.
+    const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), storedVoxels == nullptr ? 1 : 0));
     if (!image && errno == ENOMEM) {
         throw std::bad_alloc();
     }
     if (!image) {
         throw Failure("\nError: cannot read " + input + "\n\n", exitFailure);
+    }
+    if (storedVoxels != nullptr) {
+        if (image->datatype != DT_INT16 || image->nvox != storedVoxels->size()) {
+            throw Failure("\nError: cannot read " + input + "\n\n", exitFailure);
+        }
+        const std::size_t bytes = storedVoxels->size() * sizeof(short);
+        image->data = std::malloc(bytes);  // the library frees it with the image
+        if (image->data == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::memcpy(image->data, storedVoxels->data(), bytes);
     }
     setWorldTransform(*image, voxelToWorld, worldCode);
     writeInPlace(*image, output, deflateLevel, verbose);

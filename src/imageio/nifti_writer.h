@@ -31,6 +31,9 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
                       const Matrix4& voxelToWorld, int worldCode, double intensityScale, int deflateLevel, int verbose);
 
 // Copies a NIfTI input under a new name with every voxel, volume, data type and scaling as stored, and
-// voxelToWorld (voxel -> world RAS mm) as its new sform and qform under worldCode.
+// voxelToWorld (voxel -> world RAS mm) as its new sform and qform under worldCode. storedVoxels, when
+// given, are the file's voxels as stored (a volume read with voxelsAsStored): then only the file's
+// header is read again.
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
-                                int worldCode, int deflateLevel, int verbose);
+                                int worldCode, int deflateLevel, int verbose,
+                                const std::vector<short>* storedVoxels = nullptr);

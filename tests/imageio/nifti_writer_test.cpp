@@ -171,6 +171,49 @@ TEST(WriteNiftiVolume, ADeflatedFileHoldsTheLibrarysBytes)
                                                             "volume.nii", "volume.nii.gz"}));
 }
 
+// Only a file whose voxels are read back as they are stored may be copied from them; such a copy holds
+// the bytes of a copy made by reading the whole file again, extensions and all.
+TEST(WriteNiftiCopyWithNewWorld, FromTheVoxelsAsStoredTheSameBytesAsFromTheFile)
+{
+    struct Row {
+        const char* what;
+        int datatype;
+        int nt;
+        float slope;
+        bool asStored;
+    };
+    const Row rows[] = {
+        {"16-bit", DT_INT16, 1, 0.0f, true},
+        {"16-bit with a slope of 1", DT_INT16, 1, 1.0f, true},
+        {"16-bit scaled", DT_INT16, 1, 2.0f, false},
+        {"unsigned 8-bit", DT_UINT8, 1, 0.0f, false},
+        {"16-bit, two volumes", DT_INT16, 2, 0.0f, false},
+    };
+    ScratchFolder folder;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        NiftiFixture fixture;
+        fixture.datatype = row.datatype;
+        fixture.nx = 4, fixture.ny = 3, fixture.nz = 2, fixture.nt = row.nt;
+        fixture.sclSlope = row.slope;
+        for (int v = 0; v < 24 * row.nt; v++) {
+            fixture.values.push_back(row.datatype == DT_UINT8 ? v * 9 : v * 1999 - 23000);
+        }
+        writeNiftiFixture(folder.path("in.nii.gz"), fixture);
+        const NiftiVolume volume = readNiftiVolume(folder.path("in.nii.gz"));
+        EXPECT_EQ(volume.voxelsAsStored, row.asStored);
+        if (!volume.voxelsAsStored) {
+            continue;
+        }
+        const Matrix4 world = turnedAboutZ(15.0f, 1, 1, 1, 2, 3, 4);
+        writeNiftiCopyWithNewWorld(folder.path("in.nii.gz"), folder.path("from_file.nii"), world,
+                                   niftiWorldAlignedAnatomy, 0, 0);
+        writeNiftiCopyWithNewWorld(folder.path("in.nii.gz"), folder.path("from_voxels.nii"), world,
+                                   niftiWorldAlignedAnatomy, 0, 0, &volume.voxels);
+        EXPECT_EQ(readFileBytes(folder.path("from_voxels.nii")), readFileBytes(folder.path("from_file.nii")));
+    }
+}
+
 TEST(WriteNiftiVolume, AFolderThatCannotBeWrittenLeavesNothingAndSaysSo)
 {
     ScratchFolder folder;
