@@ -10,6 +10,13 @@ MISSING = "n/a"
 
 def read_ratings(path):
     """The rating and note of each rated file: {file: {"rating": ..., "note": ...}}; unrated rows are left out."""
+    return {row["file"]: {"rating": row["rating"], "note": row["note"]} for row in read_rows(path)
+            if row["rating"] or row["note"]}
+
+
+def read_rows(path):
+    """Every row of the table in its order, as {column: value} of COLUMNS, n/a read as ""; ReportFailure for a
+    table that cannot be read or is not a ratings table."""
     try:
         with open(path, encoding="utf-8-sig", newline="") as table:
             lines = [line.rstrip("\r") for line in table.read().split("\n")]
@@ -21,7 +28,7 @@ def read_ratings(path):
     missing = [column for column in COLUMNS if column not in header]
     if missing:
         raise ReportFailure(f"The ratings {path} lack the column(s) {', '.join(missing)}")
-    ratings = {}
+    rows = []
     for number, line in enumerate(lines[1:], start=2):
         if not line:
             continue
@@ -33,6 +40,7 @@ def read_ratings(path):
         if rating and rating not in RATINGS:
             raise ReportFailure(f"The ratings {path} line {number}: '{rating}' is not pass, fail, unsure or n/a")
         note = "" if row["note"] == MISSING else row["note"]
-        if rating or note:
-            ratings[row["file"]] = {"rating": rating, "note": note}
-    return ratings
+        rows.append({"subject": "" if row["subject"] == MISSING else row["subject"],
+                     "session": "" if row["session"] == MISSING else row["session"],
+                     "file": row["file"], "rating": rating, "note": note})
+    return rows

@@ -3,7 +3,7 @@ same table the report's page exports and the report writer starts from."""
 import os
 import threading
 
-from report.ratings_table import COLUMNS, MISSING, RATINGS, RATINGS_NAME, read_ratings
+from report.ratings_table import COLUMNS, MISSING, RATINGS, RATINGS_NAME, read_rows
 from tessaloid_cohort import files
 
 LONGEST_NOTE = 2000
@@ -16,8 +16,15 @@ class RatingsStore:
         self.scans = scans
         self.known = {scan.file for scan in scans}
         self.ratings = {}
+        # Rows of scans the group table no longer lists (a scan dropped from a rerun, a table from elsewhere)
+        # are someone's work too: they are kept, after the table's rows, as they were read.
+        self.others = []
         if os.path.exists(self.path):
-            self.ratings = {file: rating for file, rating in read_ratings(self.path).items() if file in self.known}
+            for row in read_rows(self.path):
+                if row["file"] not in self.known:
+                    self.others.append(row)
+                elif row["rating"] or row["note"]:
+                    self.ratings[row["file"]] = {"rating": row["rating"], "note": row["note"]}
         self.lock = threading.Lock()
 
     def rate(self, value):
@@ -42,4 +49,6 @@ class RatingsStore:
             rating = self.ratings.get(scan.file, {"rating": "", "note": ""})
             fields = [scan.subject, scan.session, scan.file, rating["rating"], rating["note"]]
             lines.append("\t".join(field or MISSING for field in fields))
+        for row in self.others:
+            lines.append("\t".join(row[column] or MISSING for column in COLUMNS))
         return "\n".join(lines) + "\n"

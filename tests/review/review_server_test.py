@@ -266,6 +266,26 @@ class Ratings(ServedCohort):
                          {first: {"rating": "unsure", "note": "motion"},
                           second: {"rating": "fail", "note": "AC on the fornix"}})
 
+    def test_rows_of_scans_the_group_table_does_not_list_are_kept_after_its_rows(self):
+        first, second = self.rows[0], self.rows[1]
+        header = "subject\tsession\tfile\trating\tnote"
+        others = ["99\tn/a\tsub-99/anat/sub-99_T1w.nii.gz\tfail\tAC in the ventricle",
+                  "98\t2\tsub-98/ses-2/anat/sub-98_ses-2_T1w.nii.gz\tn/a\tn/a"]
+        (self.output / "acpc_ratings.tsv").write_text(
+            "\n".join([header, f"{first['subject']}\t{first['session']}\t{first['file']}\tpass\tn/a"] + others) + "\n",
+            encoding="utf-8")
+        self.stop()
+        self.start()
+        self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings",
+                                      {"file": second["file"], "rating": "unsure", "note": "blurred"})[0], 200)
+        expected = [header]
+        for row in self.rows:
+            rating, note = {first["file"]: ("pass", "n/a"), second["file"]: ("unsure", "blurred")}.get(row["file"],
+                                                                                                      ("n/a", "n/a"))
+            expected.append("\t".join([row["subject"], row["session"], row["file"], rating, note]))
+        self.assertEqual((self.output / "acpc_ratings.tsv").read_text(encoding="utf-8"),
+                         "\n".join(expected + others) + "\n")
+
     def test_ratings_that_are_not_one_row_of_the_table_are_refused(self):
         file = self.rows[0]["file"]
         cases = [
