@@ -42,11 +42,11 @@ class ReviewSite:
         return render_page(listed, flags, ranges, pictures, dict(self.ratings.ratings), self.title, additions)
 
     def index(self, number):
-        """The scan's place in the cohort from its place in the page."""
-        try:
-            return self.order[int(number)]
-        except (ValueError, IndexError):
-            raise NotFound(f"there is no scan {number}") from None
+        """The scan's place in the cohort from its place in the page: ASCII digits only, since int() would also
+        take a sign (a negative number counting from the end), spaces, "_" and other scripts' digits."""
+        if not (isinstance(number, str) and number.isascii() and number.isdigit() and int(number) < len(self.order)):
+            raise NotFound(f"there is no scan {number}")
+        return self.order[int(number)]
 
     def _path(self, relative):
         return os.path.join(self.output_dir, relative)

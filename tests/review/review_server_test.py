@@ -17,7 +17,10 @@ import numpy
 SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
 sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
 import cohort_fixture  # noqa: E402
+from review import bids_output as cohort_bids  # noqa: E402
 from review.bids_output import BidsOutput  # noqa: E402
+from review.request_faults import NotFound  # noqa: E402
+from tessaloid_cohort import participant  # noqa: E402
 from review.review_server import ReviewServer  # noqa: E402
 from review.review_site import ReviewSite  # noqa: E402
 from review.volume_results import VolumeResults  # noqa: E402
@@ -131,7 +134,6 @@ class TokenAndPaths(ServedCohort):
             ("GET", f"/{TOKEN}/files/missing.png", 404),
             ("GET", f"/{TOKEN}/files/figures", 404),
             ("GET", f"/{TOKEN}/api/scans/99", 404),
-            ("GET", f"/{TOKEN}/api/scans/-1", 404),
             ("GET", f"/{TOKEN}/api/scans/..%2F..", 404),
             ("DELETE", f"/{TOKEN}/files/group_acpc.tsv", 404),
         ]
@@ -156,6 +158,29 @@ class TokenAndPaths(ServedCohort):
         self.assertNotIn(TOKEN, page)  # every link is relative to the page's address, which holds it
         for asset in ("review_page.js", "review_page.css", "vendor/niivue.umd.js"):
             self.assertEqual(self.request("GET", f"/{TOKEN}/{asset}")[0], 200, asset)
+
+
+class ScanNumbers(ServedCohort):
+    def test_only_a_scan_number_of_ascii_digits_names_a_scan(self):
+        scan = cohort_bids.cohort_scan(SAVED_SCAN)
+        record = self.output / participant.record_path("", scan)
+        record.parent.mkdir(parents=True, exist_ok=True)
+        record.write_text(json.dumps({"status": "ok"}))
+        (self.output / "sub-02" / "anat" / "sub-02_acpc.txt").write_text("# tessaloid AC-PC result\n")
+        number = self.scan_number(SAVED_SCAN)
+        self.assertEqual(number, 7)  # so that "0_7" reads as it by int()
+        status, text = self.request("GET", f"/{TOKEN}/api/scans/{number}")
+        self.assertEqual((status, json.loads(text)["file"]), (200, SAVED_SCAN))
+        for spelling in [f"-{len(self.rows) - number}", f"+{number}", f"0_{number}", f"0{number}.0", f"0x{number}"]:
+            with self.subTest(spelling=spelling):
+                self.assertEqual(self.request("GET", f"/{TOKEN}/api/scans/{spelling}"),
+                                 (404, f"there is no scan {spelling}\n"))
+        # Spellings a request line cannot carry, asked of the site itself.
+        for spelling in [f" {number}", f"{number} ", f"\t{number}", "\u0667", "\uff17", "1_0", "+2", "-1", "", "99"]:
+            with self.subTest(spelling=spelling):
+                with self.assertRaises(NotFound):
+                    self.server.site.index(spelling)
+        self.assertEqual(self.server.site.index(f"0{number}"), self.server.site.order[number])
 
 
 class SavingLandmarks(ServedCohort):
