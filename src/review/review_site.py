@@ -3,6 +3,7 @@ landmarks, applying its fix and storing a rating. Scans are named by their place
 path; every path is built by the cohort (the BIDS app's output or a folder of per-volume results) from what it
 found itself."""
 import os
+import threading
 import urllib.parse
 
 from report.outlier_rules import cohort_ranges, flags_of_scan
@@ -23,6 +24,9 @@ class ReviewSite:
         table = cohort.table()
         self.files = [scan.file for scan in table]
         self.ratings = RatingsStore(output_dir, table)
+        # One lock per scan, held by a save and through an apply: a fix saved while the scan runs with the one
+        # before would be older than nothing in the run's record, and so never be run.
+        self.scan_locks = [threading.Lock() for _ in table]
         # The page lists flagged scans first, in table order, then the others; the order stays while the
         # server runs, so a page's scan numbers keep naming the same scans after a fix is applied.
         flags = [flags_of_scan(scan, cohort_ranges(table)) for scan in table]
@@ -86,16 +90,26 @@ class ReviewSite:
         """Writes the landmarks of a request (viewer frame) into the scan's fix file, in the scan's world."""
         index = self.index(number)
         points = landmark_fix.landmarks_of_request(value)
-        paths = self.cohort.paths(index)
-        to_scan = scan_frames.viewer_to_scan(self._path(paths["itk"]))
-        os.makedirs(self.fix_dir, exist_ok=True)
-        path = self.cohort.fix_path(index)
-        landmark_fix.write_fix(path, self._path(paths["markups"]), {name: to_scan(p) for name, p in points.items()})
+        if not self.scan_locks[index].acquire(blocking=False):
+            raise Conflict(f"{self.files[index]} is being run again with its fix (or saved by another request): "
+                           f"save once that is done")
+        try:
+            paths = self.cohort.paths(index)
+            to_scan = scan_frames.viewer_to_scan(self._path(paths["itk"]))
+            os.makedirs(self.fix_dir, exist_ok=True)
+            path = self.cohort.fix_path(index)
+            landmark_fix.write_fix(path, self._path(paths["markups"]),
+                                   {name: to_scan(p) for name, p in points.items()})
+        finally:
+            self.scan_locks[index].release()
         return {"fixFile": os.path.relpath(path, os.path.realpath(self.fix_dir))}
 
     def apply(self, number):
-        """Runs the scan again with its fix; returns its new view."""
-        self.cohort.apply(self.index(number))
+        """Runs the scan again with its fix; returns its new view. An apply of the scan already running is
+        waited for, then this one runs."""
+        index = self.index(number)
+        with self.scan_locks[index]:
+            self.cohort.apply(index)
         return self.scan_view(number)
 
     def rate(self, value):

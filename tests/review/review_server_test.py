@@ -263,6 +263,30 @@ class SavingLandmarks(ServedCohort):
                          (400, f"{table} already holds this scan's fix as a fiducial table: remove it to save here"))
         self.assertEqual(sorted(path.name for path in self.fixes.rglob("*")), ["by-hand", "sub-02.fcsv"])
 
+    def test_a_save_while_the_scan_is_applied_is_refused_and_one_after_it_is_written(self):
+        running, finish = threading.Event(), threading.Event()
+
+        def apply_in_progress(index):
+            running.set()
+            finish.wait(120)
+
+        self.server.site.cohort.apply = apply_in_progress
+        number = self.scan_number(SAVED_SCAN)
+        applying = threading.Thread(target=self.request, args=("POST", f"/{TOKEN}/api/scans/{number}/apply"))
+        applying.start()
+        self.assertTrue(running.wait(120))
+        landmarks = {"AC": [0, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}
+        try:
+            self.assertEqual(self.request("POST", f"/{TOKEN}/api/scans/{number}/landmarks", landmarks),
+                             (409, f"{SAVED_SCAN} is being run again with its fix (or saved by another request): "
+                                   "save once that is done\n"))
+            self.assertFalse(self.fixes.exists())
+        finally:
+            finish.set()
+            applying.join()
+        self.assertEqual(self.request("POST", f"/{TOKEN}/api/scans/{number}/landmarks", landmarks),
+                         (200, json.dumps({"fixFile": "sub-02_desc-landmarks_markups.mrk.json"}) + "\n"))
+
     def test_apply_needs_the_dataset(self):
         status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/apply")
         self.assertEqual(status, 409)
