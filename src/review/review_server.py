@@ -57,6 +57,10 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
 
     def _answer(self):
         method = self.command
+        stranger = self._why_not_from_this_server()
+        if stranger:
+            self._send_text(403, f"forbidden: {stranger}")
+            return
         route = self._route_after_token()
         if route is None:
             self._send_text(403, "forbidden: this server needs the token of the address it printed")
@@ -79,7 +83,21 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
             self._send_text(500, "the server failed on this request: its standard error tells why")
 
     # Every method goes through the token first, so that even one the server has no use for gets 403 without it.
-    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = _answer
+    # HEAD is left to the base class (501): answered here it would carry a body.
+    do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_OPTIONS = _answer
+
+    def _why_not_from_this_server(self):
+        """Why the request did not come from a page of this server, or None. The Host stops a page of another
+        site whose name is made to lead to 127.0.0.1; the Origin, which browsers send with a POST, stops a page
+        of another site (or a file of the output folder, sandboxed to no origin) from writing through the API."""
+        port = self.server.server_address[1]
+        hosts = {f"127.0.0.1:{port}", f"localhost:{port}"}
+        if self.headers.get("Host", "").lower() not in hosts:
+            return f"this server answers to 127.0.0.1:{port} or localhost:{port} only"
+        origin = self.headers.get("Origin")
+        if self.command != "GET" and origin is not None and origin.lower() not in {f"http://{host}" for host in hosts}:
+            return "a request from a page of another site"
+        return None
 
     def _route_after_token(self):
         """The path after /TOKEN/ (its query left off), or None when the token is not there. "/TOKEN" alone is
@@ -103,7 +121,10 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
             self._send_file(path, kind)
         elif method == "GET" and parts[0] == "files":
             path = site.output_file(route[len("files/"):])
-            self._send_file(path, FILE_TYPES.get(pathlib.Path(path).suffix, "application/octet-stream"))
+            # The output folder's files are data, not this server's pages: a page among them runs with no origin,
+            # so its scripts cannot reach the API.
+            self._send_file(path, FILE_TYPES.get(pathlib.Path(path).suffix, "application/octet-stream"),
+                            {"Content-Security-Policy": "sandbox"})
         elif method == "GET" and len(parts) == 3 and parts[:2] == ["api", "scans"]:
             self._send_json(site.scan_view(parts[2]))
         elif method == "POST" and len(parts) == 4 and parts[:2] == ["api", "scans"] and parts[3] == "landmarks":
@@ -157,13 +178,22 @@ class ReviewRequest(http.server.BaseHTTPRequestHandler):
         self.end_headers()
         self.wfile.write(body)
 
-    def _send_file(self, path, kind):
+    def end_headers(self):
+        # On every answer, refusals and the base class's errors included: the token in the address is never sent
+        # on as a Referer, and no file is taken by the browser for another type than the one given.
+        self.send_header("Referrer-Policy", "no-referrer")
+        self.send_header("X-Content-Type-Options", "nosniff")
+        super().end_headers()
+
+    def _send_file(self, path, kind, headers=None):
         with open(path, "rb") as stream:
             size = stream.seek(0, 2)
             stream.seek(0)
             self.send_response(200)
             self.send_header("Content-Type", kind)
             self.send_header("Content-Length", str(size))
+            for name, value in (headers or {}).items():
+                self.send_header(name, value)
             # Files are named with their time (?v=...) by the page, so a cached copy is never a stale one.
             self.send_header("Cache-Control", "private, max-age=3600")
             self.end_headers()

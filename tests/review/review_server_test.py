@@ -137,15 +137,70 @@ class TokenAndPaths(ServedCohort):
             ("GET", f"/{TOKEN}/api/scans/..%2F..", 404),
             ("DELETE", f"/{TOKEN}/files/group_acpc.tsv", 404),
         ]
+        port = self.server.server_address[1]
+        rating = {"file": self.rows[0]["file"], "rating": "pass", "note": ""}
+        from_elsewhere = [  # method, path, body, headers: each refused with 403
+            ("GET", f"/{TOKEN}/", None, {"Host": f"evil.example:{port}"}),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", None, {"Host": f"localhost.evil.example:{port}"}),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", None, {"Host": f"127.0.0.1:{port + 1}"}),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", None, {"Host": "127.0.0.1"}),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", None, {"Host": ""}),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", None, {"Host": f"0.0.0.0:{port}"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Host": f"evil.example:{port}"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Origin": "http://evil.example"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Origin": "null"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Origin": f"http://127.0.0.1:{port + 1}"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Origin": f"https://127.0.0.1:{port}"}),
+            ("POST", f"/{TOKEN}/api/ratings", rating, {"Origin": f"http://localhost.evil.example:{port}"}),
+            ("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/landmarks",
+             {"AC": [0, 0, 0], "PC": [0, -27, 0], "RP": [0, -15, -3]}, {"Origin": "http://evil.example"}),
+        ]
         before = self.written_files()
         for method, path, status in cases:
             with self.subTest(method=method, path=path):
                 answer, text = self.request(method, path)
                 self.assertEqual(answer, status, text)
                 self.assertNotIn(SECRET, text)
+        for method, path, body, headers in from_elsewhere:
+            with self.subTest(method=method, path=path, headers=headers):
+                answer, text = self.request(method, path, body, headers)
+                self.assertEqual(answer, 403, text)
+                self.assertTrue(text.startswith("forbidden: "), text)
         self.assertEqual(self.written_files(), before)
+        for headers in ({"Host": f"localhost:{port}"}, {"Host": f"LOCALHOST:{port}"},
+                        {"Origin": f"http://127.0.0.1:{port}"}, {"Host": f"localhost:{port}", "Origin": f"http://localhost:{port}"}):
+            with self.subTest(headers=headers):
+                self.assertEqual(self.request("POST", f"/{TOKEN}/api/ratings", rating, headers),
+                                 (200, '{"stored": true}\n'))
         self.assertEqual((self.output / "group_acpc.tsv").read_text(encoding="utf-8"),
                          self.request("GET", f"/{TOKEN}/files/group_acpc.tsv")[1])
+
+    def test_every_answer_keeps_its_address_to_itself_and_files_of_the_output_folder_are_sandboxed(self):
+        (self.output / "planted.html").write_text("<script>fetch('api/ratings', {method: 'POST'})</script>")
+        cases = [  # method, path, status, whether it is a file of the output folder
+            ("GET", f"/{TOKEN}/", 200, False),
+            ("GET", f"/{TOKEN}/review_page.js", 200, False),
+            ("GET", f"/{TOKEN}/files/planted.html", 200, True),
+            ("GET", f"/{TOKEN}/files/group_acpc.tsv", 200, True),
+            ("GET", f"/{TOKEN}/files/figures", 404, False),
+            ("GET", "/", 403, False),
+            ("POST", f"/{TOKEN}/api/ratings", 400, False),
+            ("HEAD", f"/{TOKEN}/", 501, False),
+            ("BREW", f"/{TOKEN}/", 501, False),
+        ]
+        for method, path, status, sandboxed in cases:
+            with self.subTest(method=method, path=path):
+                connection = http.client.HTTPConnection("127.0.0.1", self.server.server_address[1], timeout=60)
+                connection.request(method, path)
+                response = connection.getresponse()
+                body = response.read()
+                connection.close()
+                self.assertEqual(response.status, status)
+                self.assertEqual((response.getheader("Referrer-Policy"), response.getheader("X-Content-Type-Options"),
+                                  response.getheader("Content-Security-Policy")),
+                                 ("no-referrer", "nosniff", "sandbox" if sandboxed else None))
+                if method == "HEAD":
+                    self.assertEqual(body, b"")
 
     def test_the_page_lists_flagged_scans_first_and_keeps_the_token_out_of_its_links(self):
         status, page = self.request("GET", f"/{TOKEN}/")
