@@ -370,6 +370,29 @@ class Ratings(ServedCohort):
                          {first: {"rating": "unsure", "note": "motion"},
                           second: {"rating": "fail", "note": "AC on the fornix"}})
 
+    def test_ratings_sent_at_once_are_all_kept(self):
+        rated = {row["file"]: ("fail" if index % 2 else "pass", f"note {index}")
+                 for index, row in enumerate(self.rows[:8])}
+        starting = threading.Barrier(len(rated))
+        answers = {}
+
+        def rate(file):
+            starting.wait(120)
+            answers[file] = self.request("POST", f"/{TOKEN}/api/ratings",
+                                         {"file": file, "rating": rated[file][0], "note": rated[file][1]})
+
+        threads = [threading.Thread(target=rate, args=(file,)) for file in rated]
+        for thread in threads:
+            thread.start()
+        for thread in threads:
+            thread.join()
+        self.assertEqual(answers, {file: (200, '{"stored": true}\n') for file in rated})
+        expected = ["subject\tsession\tfile\trating\tnote"]
+        for row in self.rows:
+            rating, note = rated.get(row["file"], ("n/a", "n/a"))
+            expected.append("\t".join([row["subject"], row["session"], row["file"], rating, note]))
+        self.assertEqual((self.output / "acpc_ratings.tsv").read_text(encoding="utf-8"), "\n".join(expected) + "\n")
+
     def test_rows_of_scans_the_group_table_does_not_list_are_kept_after_its_rows(self):
         first, second = self.rows[0], self.rows[1]
         header = "subject\tsession\tfile\trating\tnote"
