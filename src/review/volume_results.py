@@ -11,7 +11,7 @@ from tessaloid_cohort import group_table
 from review import served_paths
 from review.request_faults import Conflict
 
-LANDMARKS = "_landmarks.json"
+LANDMARK_REPORT_SUFFIX = "_landmarks.json"
 # What the viewer reads of a volume: name -> the per-volume command's suffix.
 VIEWED = {"image": "_acpc.nii.gz", "itk": "_itk.txt", "markups": "_markups.mrk.json", "result": "_acpc.txt",
           "figure": "_qc.png"}
@@ -20,7 +20,8 @@ STAGES = {"seconds_reading": "reading", "seconds_plane_search": "planeSearch", "
 
 
 def result_names(folder):
-    return sorted(name[:-len(LANDMARKS)] for name in os.listdir(folder) if name.endswith(LANDMARKS))
+    return sorted(name[:-len(LANDMARK_REPORT_SUFFIX)] for name in os.listdir(folder)
+                  if name.endswith(LANDMARK_REPORT_SUFFIX))
 
 
 class VolumeResults:
@@ -31,7 +32,8 @@ class VolumeResults:
         self.fix_dir = fix_dir
         self.names = result_names(output_dir)
         if not self.names:
-            raise ValueError(f"{output_dir} holds neither group_acpc.tsv nor per-volume results (*{LANDMARKS})")
+            raise ValueError(f"{output_dir} holds neither group_acpc.tsv nor per-volume results "
+                             f"(*{LANDMARK_REPORT_SUFFIX})")
 
     def table(self):
         """The report's scans, one per result, named by the result's NAME (its subject and file)."""
@@ -45,14 +47,14 @@ class VolumeResults:
             row.update(status="failed", message=f"{name} has no {', '.join(missing)}: run tessaloid-acpc with -all")
             return row
         try:
-            with open(os.path.join(self.output_dir, name + LANDMARKS), encoding="utf-8") as stream:
+            with open(os.path.join(self.output_dir, name + LANDMARK_REPORT_SUFFIX), encoding="utf-8") as stream:
                 volume = json.load(stream)["volumes"][0]
             values = group_table.measurements_of_volume(volume)
             values.update({column: f"{volume['stageSeconds'][stage]:.3f}" for column, stage in STAGES.items()})
         except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
-            row.update(status="failed", message=f"{name + LANDMARKS} cannot be read: {error!r}")
+            row.update(status="failed", message=f"{name + LANDMARK_REPORT_SUFFIX} cannot be read: {error!r}")
             return row
-        row.update(values, figure=name + VIEWED["figure"], landmarks=name + LANDMARKS)
+        row.update(values, figure=name + VIEWED["figure"], landmarks=name + LANDMARK_REPORT_SUFFIX)
         return row
 
     def _missing(self, name):
