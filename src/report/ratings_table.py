@@ -1,5 +1,5 @@
-"""Reads a ratings table as the page exports it (subject, session, file, rating, note), so that a new
-report of the same folder starts from the ratings made before."""
+"""The ratings table as the page exports it (subject, session, file, rating, note): read, so that a new report
+of the same folder starts from the ratings made before, and written by the review server."""
 from report.report_failure import ReportFailure
 
 RATINGS_NAME = "acpc_ratings.tsv"
@@ -12,6 +12,13 @@ def read_ratings(path):
     """The rating and note of each rated file: {file: {"rating": ..., "note": ...}}; unrated rows are left out."""
     return {row["file"]: {"rating": row["rating"], "note": row["note"]} for row in read_rows(path)
             if row["rating"] or row["note"]}
+
+
+def table_text(rows):
+    """The table of `rows`, each {column: value} of COLUMNS with "" for none, written as n/a; the reader's
+    read_rows gives them back."""
+    lines = ["\t".join(COLUMNS)] + ["\t".join(row[column] or MISSING for column in COLUMNS) for row in rows]
+    return "\n".join(lines) + "\n"
 
 
 def read_rows(path):

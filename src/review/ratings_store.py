@@ -3,7 +3,7 @@ same table the report's page exports and the report writer starts from."""
 import os
 import threading
 
-from report.ratings_table import COLUMNS, MISSING, RATINGS, RATINGS_NAME, read_rows
+from report.ratings_table import RATINGS, RATINGS_NAME, read_rows, table_text
 from tessaloid_cohort import files
 
 LONGEST_NOTE = 2000
@@ -44,11 +44,8 @@ class RatingsStore:
             files.write_in_place(self.path, self._table())
 
     def _table(self):
-        lines = ["\t".join(COLUMNS)]
+        rows = []
         for scan in self.scans:
             rating = self.ratings.get(scan.file, {"rating": "", "note": ""})
-            fields = [scan.subject, scan.session, scan.file, rating["rating"], rating["note"]]
-            lines.append("\t".join(field or MISSING for field in fields))
-        for row in self.others:
-            lines.append("\t".join(row[column] or MISSING for column in COLUMNS))
-        return "\n".join(lines) + "\n"
+            rows.append({"subject": scan.subject, "session": scan.session, "file": scan.file, **rating})
+        return table_text(rows + self.others)
