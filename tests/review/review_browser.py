@@ -23,8 +23,9 @@ from selenium.webdriver.common.keys import Keys
 
 SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 BINARY = os.environ["TESSALOID_BINARY_DIR"]
-sys.path.insert(0, os.path.join(SOURCE, "tests", "cohort"))
+sys.path[:0] = [os.path.join(SOURCE, "tests", "cohort"), os.path.join(SOURCE, "tests", "review")]
 import bids_app  # noqa: E402
+import itk_by_hand  # noqa: E402
 
 work, screenshot = sys.argv[1:]
 FLAGGED = "sub-icbm/anat/sub-icbm_rec-asr"
@@ -41,14 +42,9 @@ def markups_points(path):
 
 
 def viewer_to_scan(itk_path):
-    """(rotation, shift) of viewer RAS -> scan RAS, from the ITK file: y = A(x - c) + t + c in LPS."""
+    """(rotation, shift) of viewer RAS -> scan RAS, from the ITK file."""
     with open(itk_path, encoding="utf-8") as stream:
-        fields = dict(line.strip().split(": ", 1) for line in stream if ": " in line)
-    parameters = numpy.array(fields["Parameters"].split(), float)
-    centre = numpy.array(fields["FixedParameters"].split(), float)
-    matrix, translation = parameters[:9].reshape(3, 3), parameters[9:]
-    flip = numpy.diag([-1.0, -1.0, 1.0])
-    return flip @ matrix @ flip, flip @ (translation + centre - matrix @ centre)
+        return itk_by_hand.viewer_to_scan(stream.read())
 
 
 def tree_digest(folder):

@@ -15,8 +15,10 @@ import unittest
 import numpy
 
 SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
-sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report")]
+sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort"), str(SOURCE / "tests" / "report"),
+                str(SOURCE / "tests" / "review")]
 import cohort_fixture  # noqa: E402
+import itk_by_hand  # noqa: E402
 from review import bids_output as cohort_bids  # noqa: E402
 from review.bids_output import BidsOutput  # noqa: E402
 from review.request_faults import NotFound  # noqa: E402
@@ -45,11 +47,9 @@ ITK_TEXT = ("#Insight Transform File V1.0\n#Transform 0\nTransform: AffineTransf
 
 
 def viewer_to_scan_by_hand(point):
-    """Viewer RAS -> scan RAS through ITK's own definition, y = A(x - c) + t + c, in LPS."""
-    flip = numpy.array([-1.0, -1.0, 1.0])
-    lps = flip * numpy.asarray(point)
-    moved = numpy.array(ROTATION) @ (lps - CENTRE) + SHIFT + CENTRE
-    return flip * moved
+    """Viewer RAS -> scan RAS through ITK's own definition of the transform."""
+    matrix, shift = itk_by_hand.viewer_to_scan(ITK_TEXT)
+    return matrix @ numpy.asarray(point, float) + shift
 
 
 class ServedCohort(unittest.TestCase):
