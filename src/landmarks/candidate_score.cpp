@@ -30,8 +30,8 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
             matcher.interleavedTemplates[(block * S + m) * rotationsPerBlock + lane] = matcher.meanTemplates[r * S + m];
         }
     }
-    matcher.patterns.assign(2 * S, 0.0f);
-    matcher.rotationSums.assign(2 * blocks * rotationsPerBlock, 0.0);
+    matcher.patterns.assign(candidatesPerGroup * S, 0.0f);
+    matcher.rotationSums.assign(candidatesPerGroup * blocks * rotationsPerBlock, 0.0);
     matcher.linearOffsets.assign(static_cast<std::size_t>(size), 0);
     matcher.byteOffsets.assign(static_cast<std::size_t>(size), 0);
     const std::ptrdiff_t rowStep = grid.nx;
@@ -91,35 +91,40 @@ long long gatherPattern(const TemplateMatcher& matcher, int i, int j, int k, flo
 }
 
 // Removes each pattern's mean and scales it to unit length with removeVectorMean's and
-// normalizeVector's arithmetic. The two patterns share one loop so that their sums of squares, each
-// added in order, overlap in the processor.
-void centreAndScale(int size, float* first, long long firstSum, float* second, long long secondSum)
+// normalizeVector's arithmetic. The patterns share one loop so that their sums of squares, each added
+// in order, overlap in the processor instead of waiting on one another.
+template <std::size_t count>
+void centreAndScale(int size, const std::array<float*, count>& patterns, const std::array<long long, count>& sums)
 {
     if (size <= 0) {
         return;
     }
-    const double firstMean = static_cast<double>(firstSum) / size;
-    const double secondMean = static_cast<double>(secondSum) / size;
-    double firstSquares = 0.0;
-    double secondSquares = 0.0;
-    for (int m = 0; m < size; m++) {
-        const float a = static_cast<float>(first[m] - firstMean);
-        const float b = static_cast<float>(second[m] - secondMean);
-        first[m] = a;
-        second[m] = b;
-        firstSquares += static_cast<double>(a) * static_cast<double>(a);
-        secondSquares += static_cast<double>(b) * static_cast<double>(b);
+    std::array<double, count> means{};
+    std::array<double, count> squares{};
+    for (std::size_t p = 0; p < count; p++) {
+        means[p] = static_cast<double>(sums[p]) / size;
     }
-    const auto scale = [size](float* pattern, double squares) {
-        const float norm = static_cast<float>(std::sqrt(squares));
+    for (std::size_t p = 0; p < count; p++) {
+        for (int m = 0; m < size; m++) {
+            patterns[p][m] = static_cast<float>(patterns[p][m] - means[p]);
+        }
+    }
+    // The squares of the stored floats, in a loop of their own: GCC 12's vectorizer, given the
+    // subtraction and the square in one loop over several patterns, squared the difference before its
+    // rounding to float.
+    for (int m = 0; m < size; m++) {
+        for (std::size_t p = 0; p < count; p++) {
+            squares[p] += static_cast<double>(patterns[p][m]) * static_cast<double>(patterns[p][m]);
+        }
+    }
+    for (std::size_t p = 0; p < count; p++) {
+        const float norm = static_cast<float>(std::sqrt(squares[p]));
         if (norm != 0.0f) {
             for (int m = 0; m < size; m++) {
-                pattern[m] = pattern[m] / norm;
+                patterns[p][m] = patterns[p][m] / norm;
             }
         }
-    };
-    scale(first, firstSquares);
-    scale(second, secondSquares);
+    }
 }
 
 // The largest product in rotation order, strictly greater, from 0: the same maximum as scoring one
@@ -136,28 +141,53 @@ float bestProduct(const double* sums, int nrot)
     return best;
 }
 
-// Scores of two candidates (which may be the same one).
-std::array<float, 2> scoreTwo(TemplateMatcher& matcher, const std::array<int, 3>& a, const std::array<int, 3>& b)
+// The patterns of two candidates into first and second; their sums.
+std::array<long long, 2> gatherTwo(const TemplateMatcher& matcher, const std::array<int, 3>& a,
+                                   const std::array<int, 3>& b, float* first, float* second)
 {
-    const int size = matcher.size;
-    float* first = matcher.patterns.data();
-    float* second = first + size;
-    long long firstSum = 0;
-    long long secondSum = 0;
+    std::array<long long, 2> sums{};
     const bool neighbours = b[0] == a[0] + 1 && b[1] == a[1] && b[2] == a[2];
     if (neighbours && templateInside(matcher, a[0], a[1], a[2]) && templateInside(matcher, b[0], b[1], b[2])) {
-        gatherNeighbourPatterns(voxelAt(matcher, a[0], a[1], a[2]), matcher.byteOffsets.data(), size, first, second,
-                                firstSum, secondSum);
+        gatherNeighbourPatterns(voxelAt(matcher, a[0], a[1], a[2]), matcher.byteOffsets.data(), matcher.size, first,
+                                second, sums[0], sums[1]);
     } else {
-        firstSum = gatherPattern(matcher, a[0], a[1], a[2], first);
-        secondSum = gatherPattern(matcher, b[0], b[1], b[2], second);
+        sums[0] = gatherPattern(matcher, a[0], a[1], a[2], first);
+        sums[1] = gatherPattern(matcher, b[0], b[1], b[2], second);
     }
-    centreAndScale(size, first, firstSum, second, secondSum);
+    return sums;
+}
+
+// The scores of up to candidatesPerGroup candidates, scored in pairs (the last repeated to fill one).
+template <std::size_t pairs>
+void scorePairs(TemplateMatcher& matcher, std::span<const std::array<int, 3>> group, float* scores)
+{
+    constexpr std::size_t count = 2 * pairs;
+    const int size = matcher.size;
     const int blocks = (matcher.nrot + rotationsPerBlock - 1) / rotationsPerBlock;
-    double* firstSums = matcher.rotationSums.data();
-    double* secondSums = firstSums + static_cast<std::ptrdiff_t>(blocks) * rotationsPerBlock;
-    rotationSumsOfTwo(matcher.interleavedTemplates.data(), blocks, size, first, second, firstSums, secondSums);
-    return {bestProduct(firstSums, matcher.nrot), bestProduct(secondSums, matcher.nrot)};
+    const std::ptrdiff_t sumsPerPattern = static_cast<std::ptrdiff_t>(blocks) * rotationsPerBlock;
+    std::array<float*, count> patterns{};
+    std::array<long long, count> sums{};
+    for (std::size_t p = 0; p < count; p++) {
+        patterns[p] = matcher.patterns.data() + static_cast<std::ptrdiff_t>(p) * size;
+    }
+    const auto candidate = [&](std::size_t p) { return group[std::min(p, group.size() - 1)]; };
+    for (std::size_t pair = 0; pair < pairs; pair++) {
+        const std::array<long long, 2> two =
+            gatherTwo(matcher, candidate(2 * pair), candidate(2 * pair + 1), patterns[2 * pair], patterns[2 * pair + 1]);
+        sums[2 * pair] = two[0];
+        sums[2 * pair + 1] = two[1];
+    }
+    centreAndScale(size, patterns, sums);
+    for (std::size_t pair = 0; pair < pairs; pair++) {
+        double* firstSums = matcher.rotationSums.data() + static_cast<std::ptrdiff_t>(2 * pair) * sumsPerPattern;
+        double* secondSums = firstSums + sumsPerPattern;
+        rotationSumsOfTwo(matcher.interleavedTemplates.data(), blocks, size, patterns[2 * pair],
+                          patterns[2 * pair + 1], firstSums, secondSums);
+    }
+    for (std::size_t p = 0; p < group.size(); p++) {
+        scores[p] = bestProduct(matcher.rotationSums.data() + static_cast<std::ptrdiff_t>(p) * sumsPerPattern,
+                                matcher.nrot);
+    }
 }
 
 }  // namespace
@@ -165,19 +195,21 @@ std::array<float, 2> scoreTwo(TemplateMatcher& matcher, const std::array<int, 3>
 float candidateScore(TemplateMatcher& matcher, int i, int j, int k)
 {
     const std::array<int, 3> candidate{i, j, k};
-    return scoreTwo(matcher, candidate, candidate)[0];
+    float score = 0.0f;
+    scorePairs<1>(matcher, std::span(&candidate, 1), &score);
+    return score;
 }
 
 void candidateScores(TemplateMatcher& matcher, std::span<const std::array<int, 3>> candidates,
                      std::span<float> scores)
 {
-    std::size_t n = 0;
-    for (; n + 1 < candidates.size(); n += 2) {
-        const std::array<float, 2> two = scoreTwo(matcher, candidates[n], candidates[n + 1]);
-        scores[n] = two[0];
-        scores[n + 1] = two[1];
-    }
-    if (n < candidates.size()) {
-        scores[n] = candidateScore(matcher, candidates[n][0], candidates[n][1], candidates[n][2]);
+    for (std::size_t n = 0; n < candidates.size(); n += candidatesPerGroup) {
+        const std::span<const std::array<int, 3>> group =
+            candidates.subspan(n, std::min<std::size_t>(candidatesPerGroup, candidates.size() - n));
+        if (group.size() > 2) {
+            scorePairs<candidatesPerGroup / 2>(matcher, group, scores.data() + n);
+        } else {
+            scorePairs<1>(matcher, group, scores.data() + n);
+        }
     }
 }

@@ -11,6 +11,10 @@
 // Rotations whose sums one pass over a pattern carries together.
 inline constexpr int rotationsPerBlock = 16;
 
+// Candidates scored together by candidateScores: their ordered sums of squares overlap in the
+// processor, and they go through the templates in pairs.
+inline constexpr std::size_t candidatesPerGroup = 4;
+
 // Everything one detector call needs to score candidates of one landmark on one volume: built once
 // per call, so that scoring a candidate allocates nothing.
 struct TemplateMatcher {
@@ -33,7 +37,7 @@ struct TemplateMatcher {
     int lowJ = 0, highJ = 0;
     int lowK = 0, highK = 0;
     std::vector<double> rotationSums;  // their dot products with every rotation, one block-padded row each
-    std::vector<float> patterns;  // the pattern buffers of the two candidates scored together, S values each
+    std::vector<float> patterns;  // the pattern buffers of the candidates scored together, S values each
 };
 
 TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const short* di, const short* dj,
@@ -44,6 +48,6 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
 float candidateScore(TemplateMatcher& matcher, int i, int j, int k);
 
 // The scores of many candidates (voxels i, j, k), scores[n] for candidates[n]: the same values as
-// candidateScore, computed two at a time.
+// candidateScore, computed candidatesPerGroup at a time.
 void candidateScores(TemplateMatcher& matcher, std::span<const std::array<int, 3>> candidates,
                      std::span<float> scores);
