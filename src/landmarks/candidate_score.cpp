@@ -52,8 +52,7 @@ TemplateMatcher makeTemplateMatcher(const short* image, const dim& grid, const s
 
 namespace {
 
-// The pattern of the candidate at (i, j, k) into `pattern`; returns the sum of its values. The values
-// are whole numbers, so the sum is exact, and the same double as removeVectorMean's sum in any order.
+// True when every offset of the template around (i, j, k) lies in the grid.
 bool templateInside(const TemplateMatcher& matcher, int i, int j, int k)
 {
     const dim& grid = matcher.grid;
@@ -66,6 +65,8 @@ const short* voxelAt(const TemplateMatcher& matcher, int i, int j, int k)
     return matcher.image + (static_cast<std::ptrdiff_t>(k) * matcher.grid.ny + j) * matcher.grid.nx + i;
 }
 
+// The pattern of the candidate at (i, j, k) into `pattern`; returns the sum of its values. The values
+// are whole numbers, so the sum is exact, and the same double as removeVectorMean's sum in any order.
 long long gatherPattern(const TemplateMatcher& matcher, int i, int j, int k, float* pattern)
 {
     const int size = matcher.size;

@@ -26,13 +26,8 @@ void foldInputGridIntoTransform(float* T, const int n[3], const float d[3])
     }
 }
 
-// The samples of one output row at the input voxel positions xs, ys, zs.
-void sampleRowTrilinear(const float* xs, const float* ys, const float* zs, int count, const short* input, int nx,
-                        int ny, int nz, short* out)
-{
-    sampleTrilinearPoints(xs, ys, zs, count, input, nx, ny, nz, out);
-}
-
+// The samples of one output row at the input voxel positions xs, ys, zs, as sampleTrilinearPoints
+// gives them for the trilinear interpolator.
 void sampleRowNearest(const float* xs, const float* ys, const float* zs, int count, const short* input, int nx, int ny,
                       int nz, short* out)
 {
@@ -97,7 +92,7 @@ std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, floa
     selectedInterpolator.store(interpolator);
     // The method is resolved once here, not tested per voxel.
     if (interpolator == interpolationTrilinear)
-        walkOutputGrid<sampleRowTrilinear>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
+        walkOutputGrid<sampleTrilinearPoints>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     else
         walkOutputGrid<sampleRowNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     return output;
