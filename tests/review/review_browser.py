@@ -131,7 +131,9 @@ bids_app.run_app(bids, output, "group")
 
 server, url = start_server(bids, output)
 token = url.rstrip("/").rsplit("/", 1)[1]
-for path, status in [("/", 403), ("/group_acpc.tsv", 403), (f"/{token[:-1]}x/files/group_acpc.tsv", 403),
+# The token with its last character changed: a random token may already end in the replacement.
+wrong_token = token[:-1] + ("y" if token.endswith("x") else "x")
+for path, status in [("/", 403), ("/group_acpc.tsv", 403), (f"/{wrong_token}/files/group_acpc.tsv", 403),
                      (f"/{token}/files/../../bids/README", 403), (f"/{token}/files/%2e%2e/bids/README", 403),
                      (f"/{token}/files/%2Fetc%2Fpasswd", 403), (f"/{token}/files/group_acpc.tsv", 200)]:
     assert status_of(url, path) == status, (path, status_of(url, path), status)
