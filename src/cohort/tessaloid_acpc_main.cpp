@@ -4,6 +4,7 @@
 #include "cohort/volume_command_line.h"
 #include "cohort/volume_run.h"
 #include "common/failure.h"
+#include "common/memory_reuse.h"
 #include "common/simd_target.h"
 #include "imageio/nifti_reader.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        keepFreedMemoryForReuse();
         useSimdTargetFromEnvironment();
         showImageLibraryMessages(false);
         VolumeSettings settings = readVolumeCommandLine(argc, argv);

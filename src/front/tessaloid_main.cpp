@@ -2,6 +2,7 @@
 #include <new>
 
 #include "common/failure.h"
+#include "common/memory_reuse.h"
 #include "common/simd_target.h"
 #include "front/command_line.h"
 #include "front/run.h"
@@ -11,6 +12,7 @@ int main(int argc, char** argv)
 {
     int status = exitSuccess;
     try {
+        keepFreedMemoryForReuse();
         useSimdTargetFromEnvironment();
         showImageLibraryMessages(false);
         RunSettings settings = readCommandLine(argc, argv);
