@@ -34,6 +34,7 @@ enum Option {
     optionOrigin,
     optionGrid,
     optionInterpolation,
+    optionCompressionLevel,
     optionHelp,
 };
 
@@ -66,6 +67,7 @@ constexpr OptionWord optionWords[] = {
     {"-acpcorigin", true, optionOrigin},
     {"-acpcgrid", true, optionGrid},
     {"-interp", true, optionInterpolation},
+    {"-gzlevel", true, optionCompressionLevel},
     {"-h", false, optionHelp},
     {"-help", false, optionHelp},
 };
@@ -83,6 +85,17 @@ const OptionWord* findOption(const char* word)
 [[noreturn]] void refuse(const std::string& message)
 {
     throw Failure("\n" + message + "\n" + volumeUsageText(), exitUsage);
+}
+
+// The whole text must be a level libdeflate knows: a level that does not parse must not become another.
+int compressionLevel(const std::string& text)
+{
+    char* end = nullptr;
+    const long level = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || level < 1 || level > 12) {
+        refuse("-gzlevel takes a whole number from 1 (fastest) to 12 (smallest), not '" + text + "'.");
+    }
+    return static_cast<int>(level);
 }
 
 void takeOption(int code, const std::string& argument, VolumeSettings& settings)
@@ -155,6 +168,9 @@ void takeOption(int code, const std::string& argument, VolumeSettings& settings)
     case optionInterpolation:
         settings.images.interpolation = interpolationMethod(argument);
         break;
+    case optionCompressionLevel:
+        settings.images.deflateLevel = compressionLevel(argument);
+        break;
     }
 }
 
@@ -185,6 +201,7 @@ const std::string& volumeUsageText()
         "    -refine\n"
         "-strict: exit status 3, after writing every output, when the result needs review\n"
         "-acpcorigin ac|mid, -acpcgrid NxMM, -interp linear|nearest: as for the pair tool\n"
+        "-gzlevel <level>: compression of the .nii.gz images, 1 (fastest, default) to 12 (smallest)\n"
         "\n";
     return text;
 }

@@ -7,11 +7,16 @@
 
 // What the per-volume command hands to its run. Every output is named PREFIX followed by its suffix
 // below; the result file is always written, and written last, the others on request.
-// The aligned images' settings with .nii.gz files compressed by libdeflate at level 6.
+// libdeflate's fastest level: a 16-bit head's .nii.gz comes out 1 to 4 % larger than at zlib's default
+// level 6, in half the time, and in a cohort compressing is most of a scan's time beside the estimation.
+// -gzlevel chooses another (1 to 12: the higher, the smaller and the slower).
+inline constexpr int defaultCompressionLevel = 1;
+
+// The aligned images' settings with .nii.gz files compressed by libdeflate at the default level.
 inline NiftiOutputSettings compressedInOnePass()
 {
     NiftiOutputSettings images;
-    images.deflateLevel = 6;
+    images.deflateLevel = defaultCompressionLevel;
     return images;
 }
 
@@ -36,9 +41,8 @@ struct VolumeSettings {
     bool refine = true;
     bool strict = false;  // -strict: exit status 3 when the result needs review
     int verbose = 0;      // -v: progress lines on standard output
-    // Origin, grid and interpolation of the aligned images (the file names in it stay empty). Their
-    // .nii.gz files are compressed by libdeflate at level 6: the size zlib's default level gives, in a
-    // third of the time or less, which in a cohort is most of a scan's time beside the estimation.
+    // Origin, grid, interpolation and compression level (-gzlevel) of the aligned images (the file names
+    // in it stay empty).
     NiftiOutputSettings images = compressedInOnePass();
 };
 

@@ -6,6 +6,7 @@ cached under TESSALOID_BINARY_DIR/sample-data.
 """
 import csv
 import fnmatch
+import gzip
 import hashlib
 import json
 import os
@@ -141,6 +142,26 @@ class BidsApp(unittest.TestCase):
         modes = {relative: oct(os.stat(os.path.join(self.output, relative)).st_mode & 0o777)
                  for relative in tree_digest(self.output)}
         self.assertEqual({relative: mode for relative, mode in modes.items() if mode != oct(0o666 & ~umask)}, {})
+
+    def test_the_compression_level_changes_the_images_bytes_not_what_they_hold(self):
+        subject = "sub-icbm"
+        output = os.path.join(self.folder, "level-9")
+        run_app(self.bids, output, "participant", "--participant-label", subject, "--compression-level", "9")
+        images = [relative for relative in tree_digest(output) if relative.endswith(".nii.gz")]
+        self.assertEqual(len(images), 4)
+        for relative in images:
+            with self.subTest(image=relative):
+                with open(os.path.join(self.output, relative), "rb") as stream:
+                    default = stream.read()
+                with open(os.path.join(output, relative), "rb") as stream:
+                    other = stream.read()
+                self.assertNotEqual(other, default)
+                self.assertEqual(gzip.decompress(other), gzip.decompress(default))
+        for level in ["0", "13", "fast", "6.5"]:
+            with self.subTest(level=level):
+                completed = run_app(self.bids, output, "participant", "--compression-level", level, check_status=2)
+                self.assertIn(f"argument --compression-level: '{level}' is not a whole number from 1 to 12",
+                              completed.stderr)
 
     def test_dataset_description_names_the_version_and_the_model(self):
         with open(os.path.join(self.output, "dataset_description.json")) as stream:

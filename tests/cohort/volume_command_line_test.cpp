@@ -32,6 +32,17 @@ TEST(VolumeCommandLine, OutputsAndSettingsAreTaken)
     EXPECT_EQ(settings.images.gridVoxel, 2.0f);
 }
 
+TEST(VolumeCommandLine, ImagesAreCompressedAtTheFastestLevelUnlessAnotherIsGiven)
+{
+    const std::vector<const char*> words = {"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p"};
+    EXPECT_EQ(read(words).images.deflateLevel, 1);
+    for (const auto& [given, level] : std::vector<std::pair<const char*, int>>{{"1", 1}, {"6", 6}, {"12", 12}}) {
+        std::vector<const char*> withLevel = words;
+        withLevel.insert(withLevel.end(), {"-gzlevel", given});
+        EXPECT_EQ(read(withLevel).images.deflateLevel, level);
+    }
+}
+
 TEST(VolumeCommandLine, AllAsksForEveryOutput)
 {
     const VolumeSettings settings = read({"head.hdr", "-orient", "RAS", "-m", "m.mdl", "-o", "p", "-all"});
@@ -75,6 +86,11 @@ TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)
         {{"a.hdr", "-m", "m", "-o", "p"}, exitUsage, "Please specify the orientation of a.hdr"},
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAR"}, exitUsage, "Illegal orientation code 'RAR'"},
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-interp", "cubic"}, exitUsage, "-interp"},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "0"}, exitUsage, "-gzlevel takes a whole number from 1 (fastest) to 12 (smallest), not '0'."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "13"}, exitUsage, "not '13'."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "fast"}, exitUsage, "not 'fast'."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "6x"}, exitUsage, "not '6x'."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", ""}, exitUsage, "not ''."},
         {{"-h"}, exitSuccess, "Usage: tessaloid-acpc"},
     };
     for (const Case& c : cases) {

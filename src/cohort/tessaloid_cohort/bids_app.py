@@ -20,6 +20,9 @@ class Settings:
     grid_size: int
     grid_voxel: float
     origin: str
+    # gzip level of the .nii.gz derivatives (the per-volume command's -gzlevel); it changes their size, not
+    # what they hold.
+    compression_level: int = 1
 
 
 def parse_grid(text):
@@ -31,6 +34,16 @@ def parse_grid(text):
     if size < 1 or not voxel > 0:
         raise argparse.ArgumentTypeError(f"'{text}' needs N >= 1 voxels of MM > 0 mm")
     return size, voxel
+
+
+def parse_compression_level(text):
+    try:
+        level = int(text)
+    except ValueError:
+        level = 0
+    if not 1 <= level <= 12:
+        raise argparse.ArgumentTypeError(f"'{text}' is not a whole number from 1 to 12")
+    return level
 
 
 def argument_parser(default_model):
@@ -54,6 +67,8 @@ def argument_parser(default_model):
                         help="grid of the resampled image (default 256x1)")
     parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
                         help="origin of the aligned images: the AC (default) or the AC-PC midpoint")
+    parser.add_argument("--compression-level", type=parse_compression_level, default=1, metavar="LEVEL",
+                        help="gzip level of the .nii.gz derivatives, 1 (fastest, default) to 12 (smallest)")
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 3 when no scan failed but some need review")
     parser.add_argument("--scan", metavar="PATH",
@@ -67,7 +82,8 @@ def settings_of(arguments, tools_dir, version):
                     model=os.path.abspath(arguments.model), acpc_command=os.path.join(tools_dir, "tessaloid-acpc"),
                     version=version, workers=arguments.n_cpus,
                     fix_dir=os.path.abspath(arguments.fix) if arguments.fix else None,
-                    grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin)
+                    grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin,
+                    compression_level=arguments.compression_level)
 
 
 def selected_scans(settings, arguments):

@@ -33,6 +33,8 @@ class AcpcEstimationInputSpec(CommandLineInputSpec):
                               desc="write the reports, aligned images and transforms beside the result")
     acpc_grid = traits.Str(argstr="-acpcgrid %s", desc="grid of the resampled image, NxMM (default 256x1)")
     acpc_origin = traits.Enum("ac", "mid", argstr="-acpcorigin %s", desc="origin of the aligned images")
+    compression_level = traits.Range(1, 12, argstr="-gzlevel %d",
+                                     desc="gzip level of the .nii.gz images, 1 (fastest, default) to 12 (smallest)")
     fix_file = File(exists=True, argstr="-fix %s", desc="corrected AC and PC (Slicer .mrk.json or .fcsv)")
 
 

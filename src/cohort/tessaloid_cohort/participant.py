@@ -142,7 +142,8 @@ class ScanJob:
     def _command(self, prefix):
         settings = self.settings
         command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix, "-all",
-                   "-acpcgrid", f"{settings.grid_size}x{settings.grid_voxel:g}", "-acpcorigin", settings.origin]
+                   "-acpcgrid", f"{settings.grid_size}x{settings.grid_voxel:g}", "-acpcorigin", settings.origin,
+                   "-gzlevel", str(settings.compression_level)]
         if self.fix_file:
             command += ["-fix", self.fix_file]
         return command
