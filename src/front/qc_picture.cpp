@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 
 #include "front/bitmap_font.h"
@@ -115,12 +116,14 @@ std::vector<unsigned char> greyLevels(const std::vector<short>& view)
     if (view.empty()) {
         return grey;
     }
-    std::vector<short> sorted = view;
-    std::sort(sorted.begin(), sorted.end());
-    const double lowest = sorted.front();
-    double brightest = sorted[(sorted.size() - 1) * 99 / 100];
+    // The lowest level, the 99th percentile and, failing that, the highest: none needs the whole order.
+    std::vector<short> partlyOrdered = view;
+    const auto percentile = partlyOrdered.begin() + static_cast<std::ptrdiff_t>((view.size() - 1) * 99 / 100);
+    std::nth_element(partlyOrdered.begin(), percentile, partlyOrdered.end());
+    const double lowest = *std::min_element(view.begin(), view.end());
+    double brightest = *percentile;
     if (brightest <= lowest) {
-        brightest = sorted.back();
+        brightest = *std::max_element(view.begin(), view.end());
     }
     if (brightest <= lowest) {
         return grey;
