@@ -6,9 +6,13 @@
 ANALYZE pairs from scripts/sample_heads.py (Colin27 in code RAS and moved copies in other codes and
 voxel sizes), NIfTI copies of them in the forms the reader treats apart (gzipped with sform and qform,
 plain with the qform alone, a NIfTI .hdr/.img pair, float intensities with scaling), a model file cut
-short and a file that is no volume at all. The same seeds give the same bytes on every run.
+short and a file that is no volume at all; for the cohort commands, two AC-PC result files and one cut
+short, corrected landmarks of Colin27 as a Slicer fiducial table, and a small BIDS dataset of those
+heads with a truncated scan, beside a fix folder for its first subject. The same seeds give the same
+bytes on every run.
 """
 import os
+import shutil
 import subprocess
 import sys
 
@@ -91,6 +95,85 @@ def main(folder):
         garbage.write(bytes(range(256)) * 2)
     with open(os.path.join(folder, "not_a_volume.img"), "wb") as garbage:
         garbage.write(bytes(1000))
+    write_results(folder)
+    write_fix(os.path.join(folder, "colin_fix.fcsv"))
+    write_bids_dataset(folder)
+
+
+# tessaloid-acpc result files of a target and a subject, as tessaloid-compose reads them: the subject
+# turned about every axis and shifted, and marked for review.
+TARGET_RESULT = """# tessaloid AC-PC result
+volume\tcolin.nii.gz
+orientation\tRAS
+model\tmodel.mdl
+acpcDistanceMm\t26.512345678901234
+acpc\t0.0123456789\t-0.99980003\t0.0156\t-1.25
+acpc\t-0.0521\t-0.0162\t-0.998510003\t17.5
+acpc\t-0.998566\t-0.0115\t0.0523\t2.0625
+acpc\t0\t0\t0\t1
+confidence\t0.912
+needsReview\tno
+"""
+SUBJECT_RESULT = """# tessaloid AC-PC result
+volume\tdemo_subject.nii
+orientation\tLPI
+model\tmodel.mdl
+acpcDistanceMm\t25.75
+acpc\t0.1736482\t0.9848078\t0\t4.5
+acpc\t0.1710101\t-0.0301537\t0.9848078\t-6.25
+acpc\t0.9698463\t-0.1710101\t-0.1736482\t-3.125
+acpc\t0\t0\t0\t1
+confidence\t0.412
+needsReview\tyes
+reviewReasons\tthe AC-PC distance lies outside the model's range; low PC score
+"""
+
+
+def write_results(folder):
+    for name, text in [("target_acpc.txt", TARGET_RESULT), ("subject_acpc.txt", SUBJECT_RESULT)]:
+        with open(os.path.join(folder, name), "w") as result:
+            result.write(text)
+    with open(os.path.join(folder, "cut_acpc.txt"), "w") as cut:
+        cut.write(SUBJECT_RESULT[: SUBJECT_RESULT.index("acpc\t0\t0")])
+
+
+# Colin27's landmarks in colin.nii.gz's world RAS mm, a millimetre or so from where the detectors put them.
+FIX_AC = (2.5, 20.5, -19.5)
+FIX_PC = (1.75, -7.25, -19.0)
+FIX_RP = (2.0, 3.5, -21.5)
+
+
+def write_fix(path):
+    """The fix above in LPS, as Slicer saves a fiducial table by default."""
+    with open(path, "w") as table:
+        table.write("# Markups fiducial file version = 4.11\n# CoordinateSystem = LPS\n"
+                    "# columns = id,x,y,z,ow,ox,oy,oz,vis,sel,lock,label,desc,associatedNodeID\n")
+        for number, (label, (r, a, s)) in enumerate([("AC", FIX_AC), ("PC", FIX_PC), ("RP", FIX_RP)]):
+            table.write(f"vtkMRMLMarkupsFiducialNode_{number},{-r},{-a},{s},0,0,0,1,1,1,0,{label},,\n")
+
+
+def write_bids_dataset(folder):
+    """bids/: sub-01 (colin.nii.gz), sub-02 in two sessions (the scaled float head, and the plain NIfTI
+    subject) and sub-03, whose scan is cut to a third; fixes/ holds sub-01's corrected landmarks."""
+    bids = os.path.join(folder, "bids")
+    scans = {
+        "sub-01/anat/sub-01_T1w.nii.gz": "colin.nii.gz",
+        "sub-02/ses-1/anat/sub-02_ses-1_acq-float_T1w.nii.gz": "moved_pil_float.nii.gz",
+        "sub-02/ses-2/anat/sub-02_ses-2_T1w.nii": "demo_subject.nii",
+    }
+    for path, source in scans.items():
+        os.makedirs(os.path.dirname(os.path.join(bids, path)), exist_ok=True)
+        shutil.copyfile(os.path.join(folder, source), os.path.join(bids, path))
+    truncated = os.path.join(bids, "sub-03/anat/sub-03_T1w.nii.gz")
+    os.makedirs(os.path.dirname(truncated))
+    with open(os.path.join(folder, "colin.nii.gz"), "rb") as whole:
+        content = whole.read()
+    with open(truncated, "wb") as cut:
+        cut.write(content[: len(content) // 3])
+    with open(os.path.join(bids, "dataset_description.json"), "w") as description:
+        description.write('{"Name": "golden heads", "BIDSVersion": "1.8.0", "DatasetType": "raw"}\n')
+    os.makedirs(os.path.join(folder, "fixes"))
+    write_fix(os.path.join(folder, "fixes", "sub-01_landmarks.fcsv"))
 
 
 if __name__ == "__main__":
