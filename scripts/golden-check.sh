@@ -11,8 +11,9 @@
 #   tessaloid          the pair tool: ANALYZE and NIfTI inputs in several orientation codes and voxel
 #                      sizes; missing file, model cut short, bad code, unwritable output, bad options
 #   tessaloid-acpc     the per-volume command: the same inputs, given landmarks (-fix), -refine,
-#                      -levelled, -strict, the model from VELHOME, search radii out of range; missing
-#                      volume, model or fix file, unwritable output, bad code, grid, origin or option
+#                      -levelled, -strict, -gzlevel, the model from VELHOME, search radii out of range;
+#                      missing volume, model or fix file, unwritable output, bad code, grid, origin,
+#                      compression level or option
 #   tessaloid-compose  fixed result files and results of tessaloid-acpc composed; a missing, a cut
 #                      short result, an unwritable output, bad options
 #   tessaloid-bids     the BIDS app on a small dataset (scripts/golden_inputs.py): the participant level
@@ -90,7 +91,7 @@ done
 cases+=(
   "acpc_all_default_grid|tessaloid-acpc -v -m model.mdl colin.nii.gz -o colin -all"
   "acpc_each_output_analyze|tessaloid-acpc moved_asr.hdr -orient ASR -m model.mdl -o asr -landmarks -markups -qc -acpcimage -acpcres -oitk -oflirt -acpcgrid 80x2.5 -acpcorigin mid -interp nearest -rrp 40 -rac 12 -rpc 0"
-  "acpc_levelled_strict_float|tessaloid-acpc moved_pil_float.nii.gz -m model.mdl -o float -levelled -strict -landmarks -acpcres -oitk -oflirt -acpcgrid 64x3"
+  "acpc_levelled_strict_float|tessaloid-acpc moved_pil_float.nii.gz -m model.mdl -o float -levelled -strict -landmarks -acpcres -oitk -oflirt -acpcgrid 64x3 -gzlevel 12"
   "acpc_refine_plain_nifti|tessaloid-acpc -refine demo_subject.nii -m model.mdl -o demo -acpcimage -markups -qc"
   "acpc_fix_velhome|VELHOME=. tessaloid-acpc -v colin_pair.hdr -o fixed -fix colin_fix.fcsv -all -acpcgrid 96x2"
   "acpc_missing_volume|tessaloid-acpc -v -m model.mdl nowhere.nii.gz -o none"
@@ -102,6 +103,7 @@ cases+=(
   "acpc_no_code_analyze|tessaloid-acpc -m model.mdl colin.hdr -o none"
   "acpc_bad_code|tessaloid-acpc -m model.mdl colin.hdr -orient RAX -o none"
   "acpc_bad_grid|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcgrid 96xtwo"
+  "acpc_bad_level|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcimage -gzlevel 13 ; tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcimage -gzlevel 6x"
   "acpc_bad_origin_interp|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcorigin top ; tessaloid-acpc -m model.mdl colin.nii.gz -o none -interp cubic"
   "acpc_radii_out_of_range|tessaloid-acpc -m model.mdl colin.nii.gz -o radii -landmarks -rrp -5 -rac abc -rpc 1000"
   "acpc_bad_options|tessaloid-acpc -m model.mdl colin.nii.gz -o none -frobnicate ; tessaloid-acpc -m model.mdl colin.nii.gz -o ; tessaloid-acpc -m model.mdl colin.nii.gz demo_subject.nii -o none ; tessaloid-acpc -m model.mdl colin.nii.gz"
@@ -114,13 +116,13 @@ cases+=(
   "compose_help|tessaloid-compose ; tessaloid-compose -h"
   "bids_participant_rerun_group|tessaloid-bids bids out participant -j 1 --model model.mdl --participant-label 01 sub-02 --acpc-grid 96x2 ; tessaloid-bids bids out participant -j 1 --model model.mdl --participant-label 01 sub-02 --acpc-grid 96x2 ; tessaloid-bids bids out group"
   "bids_fix_strict_mid|tessaloid-bids bids out participant --participant-label 01 --fix fixes --acpc-grid 64x3 --acpc-origin mid --strict ; tessaloid-bids bids out group --strict"
-  "bids_session_label|tessaloid-bids bids out participant -j 1 --model model.mdl --participant-label 02 --session-label ses-1 --acpc-grid 64x3"
+  "bids_session_label|tessaloid-bids bids out participant -j 1 --model model.mdl --participant-label 02 --session-label ses-1 --acpc-grid 64x3 --compression-level 9"
   "bids_scan_default_grid|tessaloid-bids bids out participant --model model.mdl --scan sub-01/anat/sub-01_T1w.nii.gz"
   "bids_truncated_scan|tessaloid-bids bids out participant -j 1 --model model.mdl --participant-label 03 --acpc-grid 64x3"
   "bids_missing_inputs|tessaloid-bids nowhere out participant ; tessaloid-bids bids out participant --model nowhere.mdl ; tessaloid-bids bids out participant --participant-label 99 ; tessaloid-bids bids out participant --scan sub-01/anat/nowhere_T1w.nii.gz"
   "bids_unwritable_output|tessaloid-bids bids model.mdl/out participant -j 1"
   "bids_bad_options|tessaloid-bids bids out participant --frobnicate ; tessaloid-bids bids out everything ; tessaloid-bids bids out participant --acpc-origin top ; tessaloid-bids bids out participant --model"
-  "bids_bad_numbers|tessaloid-bids bids out participant -j two ; tessaloid-bids bids out participant --acpc-grid 0x1 ; tessaloid-bids bids out participant --acpc-grid 96xtwo"
+  "bids_bad_numbers|tessaloid-bids bids out participant -j two ; tessaloid-bids bids out participant --acpc-grid 0x1 ; tessaloid-bids bids out participant --acpc-grid 96xtwo ; tessaloid-bids bids out participant --compression-level 0"
   "bids_help|tessaloid-bids ; tessaloid-bids -h"
 )
 
