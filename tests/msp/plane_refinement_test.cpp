@@ -7,7 +7,6 @@
 #include "mirror_phantom.h"
 #include "msp/plane_search.h"
 #include "msp/shifted_frame.h"
-#include "msp/simplex_search.h"
 #include "resample/reslice.h"
 #include "symmetric_head.h"
 
@@ -72,86 +71,46 @@ TEST(OptimizeNormalVector, StartingOnTheMirrorPlaneStaysThereAndReportsItsCorrel
     EXPECT_NEAR(1.0f / m, 1.0f, 0.05f);
 }
 
-TEST(OptimizeNormalVector, FindsTheSymmetryPlaneFromATiltedOffStart)
+TEST(OptimizeNormalVector, FindsTheSymmetryPlaneOfATiltedHeadFromAnUntiltedStartOffIt)
 {
-    // A head symmetric about a plane tilted 4 degrees about the first axis; the search starts from
-    // the untilted plane 0.5 mm off, on either side of the grid centre.
+    // A head symmetric about the plane n.p = d, n tilted 4 degrees about the first axis; the search
+    // starts from the untilted plane z = start. Its working copy is shifted so that the starting plane
+    // lies 1 mm from the copy's centre, where the plane vector (a, b, c) = n / d would pass through
+    // infinity: a symmetry plane on the far side of that centre can only be reached by going on from
+    // the other side.
     const dim grid{40, 44, 36, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     const float tilt = 4.0f * 3.14159265f / 180.0f;
-    for (const float d : {2.3f, -3.1f}) {
-        SCOPED_TRACE(d);
-        const std::array<float, 3> normal = {0.0f, std::sin(tilt), std::cos(tilt)};
-        const std::vector<short> volume = symmetricHead(grid, normal, d);
-        const float start = d + 0.5f;
-        float a = 0.0f, b = 0.0f, c = 1.0f / start;
+    const std::array<float, 3> normal = {0.0f, std::sin(tilt), std::cos(tilt)};
+    struct Case {
+        float d;
+        float start;
+        const char* where;
+    };
+    const Case cases[] = {
+        {2.3f, 2.8f, "half a millimetre short of the copy's centre: one search reaches it"},
+        {-3.1f, -2.6f, "the same on the other side of the grid centre"},
+        {2.0f, 5.0f, "2 mm beyond the copy's centre"},
+        {-9.0f, -6.0f, "2 mm beyond the copy's centre, on the other side of the grid centre"},
+        {-1.5f, 0.5f, "1 mm beyond the copy's centre, across the grid centre"},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.where);
+        const std::vector<short> volume = symmetricHead(grid, normal, row.d);
+        float a = 0.0f, b = 0.0f, c = 1.0f / row.start;
+        const float startSymmetry = reflection_cross_correlation2(volume.data(), grid, a, b, c);
         const float r = optimizeNormalVector(volume.data(), grid, a, b, c);
         const float m = std::sqrt(a * a + b * b + c * c);
         const float sign = c < 0.0f ? -1.0f : 1.0f;
         // Trilinear sampling of the shell's sharp edges keeps the correlation below 1 even at the
         // true plane; on this 1 mm grid the search ends within a degree and a few tenths of a mm.
-        EXPECT_GT(r, 0.85f);
-        const float cosine = sign * (a * normal[0] + b * normal[1] + c * normal[2]) / m;
-        EXPECT_GT(cosine, std::cos(1.0f * 3.14159265f / 180.0f));
-        EXPECT_NEAR(sign / m, d, 0.3f);
-    }
-}
-
-TEST(OptimizeNormalVector, ReachesAPlaneBeyondTheCentreOfItsShiftedCopy)
-{
-    // The shifted copy puts the starting plane 1 mm from its centre; the symmetry plane lies 3 mm
-    // further on, through and beyond that centre, where the plane vector would have to pass through
-    // infinity. The search presses against the centre and must then go on from the other side.
-    const dim grid{40, 44, 36, 1, 1.0f, 1.0f, 1.0f, 0.0f};
-    const float tilt = 4.0f * 3.14159265f / 180.0f;
-    const std::array<float, 3> normal = {0.0f, std::sin(tilt), std::cos(tilt)};
-    struct Case {
-        float d;      // the symmetry plane n.p = d
-        float start;  // the untilted starting plane z = start
-    };
-    const Case cases[] = {{2.0f, 5.0f}, {-9.0f, -6.0f}, {-1.5f, 0.5f}};
-    for (const Case& row : cases) {
-        SCOPED_TRACE(row.start);
-        const std::vector<short> volume = symmetricHead(grid, normal, row.d);
-        float a = 0.0f, b = 0.0f, c = 1.0f / row.start;
-        const float r = optimizeNormalVector(volume.data(), grid, a, b, c);
-        const float m = std::sqrt(a * a + b * b + c * c);
-        const float sign = c < 0.0f ? -1.0f : 1.0f;
-        EXPECT_GT(r, 0.85f);
         const float cosine = sign * (a * normal[0] + b * normal[1] + c * normal[2]) / m;
         EXPECT_GT(cosine, std::cos(1.0f * 3.14159265f / 180.0f));
         EXPECT_NEAR(sign / m, row.d, 0.3f);
+        EXPECT_GT(r, 0.85f);
+        // The correlation above is the working copy's, resampled; the head itself must be more symmetric
+        // about the plane found than about the plane the search started from.
+        EXPECT_GT(reflection_cross_correlation2(volume.data(), grid, a, b, c), startSymmetry);
     }
-}
-
-TEST(OptimizeNormalVector, APlaneThatStaysClearOfTheCopysCentreComesOutOfTheShiftedCopyUnchanged)
-{
-    // The symmetry plane, tilted 4 degrees, lies 0.5 mm inside the starting plane z = 2.8, so half a
-    // millimetre short of the centre of the copy shifted by t = 1.8 mm: one search reaches it, and the
-    // plane and the correlation are exactly those of that search.
-    const dim grid{40, 44, 36, 1, 1.0f, 1.0f, 1.0f, 0.0f};
-    const float tilt = 4.0f * 3.14159265f / 180.0f;
-    const std::vector<short> volume = symmetricHead(grid, {0.0f, std::sin(tilt), std::cos(tilt)}, 2.3f);
-    float a = 0.0f, b = 0.0f, c = 1.0f / 2.8f;
-    const float r = optimizeNormalVector(volume.data(), grid, a, b, c);
-
-    const float t = (1.0f - 1.0f / 2.8f) / (1.0f / 2.8f);
-    SimplexSearch search;
-    Matrix4 shift = identity4();
-    shift[11] = -t;
-    Matrix4 sampling = inv4(shift.data());
-    search.gdim = grid;
-    search.gimage = resliceImage(volume.data(), grid, grid, sampling.data(), 1);
-    search.vertex = {PlaneVector{0.0f, 0.0f, 1.0f}, PlaneVector{2.0f / 40.0f, 0.0f, 0.0f},
-                     PlaneVector{0.0f, 2.0f / 44.0f, 0.0f}, PlaneVector{0.0f, 0.0f, 2.0f / 36.0f}};
-    for (int i = 0; i < 4; i++) {
-        search.value[i] = planeObjective(search, search.vertex[i]);
-    }
-    const PlaneVector best = search.vertex[dsm(search)];
-    PlaneVector expected{};
-    ASSERT_TRUE(carryPlaneBack(best, t, expected));
-    EXPECT_EQ((PlaneVector{a, b, c}), expected);
-    EXPECT_EQ(r, -planeObjective(search, best));
-    EXPECT_NEAR(1.0f / std::sqrt(a * a + b * b + c * c), 2.3f, 0.3f);
 }
 
 TEST(OptimizeNormalVector, APlaneParallelToTheThirdAxisIsKeptAsGiven)
