@@ -29,7 +29,7 @@ TEST(ComputeTmsp, PutsColin27sMidSagittalPlaneAtZZero)
     EXPECT_LT(difference.millimetres, 1.0);
 }
 
-TEST(ComputeTmsp, FindsTheSamePlaneOnRigidlyMovedCopiesOfColin27)
+TEST(ComputeTmsp, RigidlyMovedCopiesOfColin27KeepTheOriginalsPlaneWithinTodaysLimits)
 {
     struct Case {
         const char* name;
@@ -50,7 +50,8 @@ TEST(ComputeTmsp, FindsTheSamePlaneOnRigidlyMovedCopiesOfColin27)
     };
     // The simplex stops where trilinear resampling makes the measure rugged: copies agree with the original
     // within about 0.5 mm and 0.65 degrees (the first LPI copy is the farthest in angle, 0.63 degrees), so the
-    // angle is held to 0.75 degrees.
+    // angle is held to 0.75 degrees. These are regression limits, set a little above today's figures so that
+    // a change which moves any copy's plane shows, not a bound the method guarantees.
     const MeasuredPlane original = planeOfHead(sampleHead("colin"), "RAS");
     for (const Case& row : cases) {
         SCOPED_TRACE(row.name);
