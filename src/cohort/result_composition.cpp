@@ -1,7 +1,6 @@
 #include "cohort/result_composition.h"
 
-#include <cstring>
-
+#include "common/command_options.h"
 #include "common/failure.h"
 #include "front/transformation_file.h"
 
@@ -21,30 +20,35 @@ struct CompositionSettings {
     bool verbose = false;
 };
 
+[[noreturn]] void refuseArgument(const std::string& word)
+{
+    throw Failure("\nArgument " + word + " not recognized.\n" + usage, exitUsage);
+}
+
+constexpr CommandOption<CompositionSettings> options[] = {
+    {"-trg", "<target result>", [](const std::string& a, CompositionSettings& s) { s.target = a; }},
+    {"-sub", "<subject result>", [](const std::string& a, CompositionSettings& s) { s.subject = a; }},
+    {"-o", "<output transformation filename>", [](const std::string& a, CompositionSettings& s) { s.output = a; }},
+    {"-v", "", [](const std::string&, CompositionSettings& s) { s.verbose = true; }},
+    {"-h", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
+    {"-help", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
+};
+
+constexpr OptionRefusals refusals = {
+    refuseArgument,
+    [](const std::string& word) { throw Failure("\nOption " + word + " requires an argument.\n" + usage, exitUsage); },
+    [](const std::string& word, const std::string&, const std::string&) { refuseArgument(word); },  // none takes a value
+};
+
 CompositionSettings readCompositionCommandLine(int argc, const char* const argv[])
 {
     if (argc <= 1) {
         throw Failure(usage, exitSuccess);
     }
     CompositionSettings settings;
-    for (int i = 1; i < argc; i++) {
-        const std::string word = argv[i];
-        std::string* value = word == "-trg"   ? &settings.target
-                             : word == "-sub" ? &settings.subject
-                             : word == "-o"   ? &settings.output
-                                              : nullptr;
-        if (word == "-v") {
-            settings.verbose = true;
-        } else if (word == "-h" || word == "-help") {
-            throw Failure(usage, exitSuccess);
-        } else if (value == nullptr) {
-            throw Failure("\nArgument " + word + " not recognized.\n" + usage, exitUsage);
-        } else if (i + 1 >= argc) {
-            throw Failure("\nOption " + word + " requires an argument.\n" + usage, exitUsage);
-        } else {
-            *value = argv[++i];
-        }
-    }
+    readCommandOptions<CompositionSettings>(
+        argc, argv, options, refusals, [](const std::string& word, CompositionSettings&) { refuseArgument(word); },
+        settings);
     if (settings.target.empty() || settings.subject.empty() || settings.output.empty()) {
         throw Failure(
             "\nPlease give the target result (-trg), the subject result (-sub) and the output (-o).\n" + usage,

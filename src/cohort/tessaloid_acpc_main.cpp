@@ -1,30 +1,18 @@
-#include <cstdio>
-#include <new>
-
 #include "cohort/volume_command_line.h"
 #include "cohort/volume_run.h"
-#include "common/failure.h"
-#include "common/memory_reuse.h"
+#include "common/run_program.h"
 #include "common/simd_target.h"
 #include "imageio/nifti_reader.h"
 
 int main(int argc, char** argv)
 {
-    int status = exitSuccess;
-    try {
-        keepFreedMemoryForReuse();
-        useSimdTargetFromEnvironment();
-        showImageLibraryMessages(false);
-        VolumeSettings settings = readVolumeCommandLine(argc, argv);
-        showImageLibraryMessages(settings.verbose != 0);
-        status = runVolume(settings);
-    } catch (const Failure& failure) {
-        std::fputs(failure.what(), stdout);
-        status = failure.status();
-    } catch (const std::bad_alloc&) {
-        std::fputs("\nOut of memory: the volume does not fit in the memory available.\n\n", stdout);
-        status = exitFailure;
-    }
-    std::fflush(stdout);
-    return status;
+    return runProgram(
+        [&] {
+            useSimdTargetFromEnvironment();
+            showImageLibraryMessages(false);
+            VolumeSettings settings = readVolumeCommandLine(argc, argv);
+            showImageLibraryMessages(settings.verbose != 0);
+            return runVolume(settings);
+        },
+        "\nOut of memory: the volume does not fit in the memory available.\n\n");
 }

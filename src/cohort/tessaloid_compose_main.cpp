@@ -1,17 +1,8 @@
-#include <cstdio>
-
 #include "cohort/result_composition.h"
-#include "common/failure.h"
+#include "common/run_program.h"
 
 int main(int argc, char** argv)
 {
-    int status = exitSuccess;
-    try {
-        status = runComposition(argc, argv);
-    } catch (const Failure& failure) {
-        std::fputs(failure.what(), stdout);
-        status = failure.status();
-    }
-    std::fflush(stdout);
-    return status;
+    return runProgram([&] { return runComposition(argc, argv); },
+                      "\nOut of memory: the two results do not fit in the memory available.\n\n");
 }

@@ -2,98 +2,120 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <vector>
+#include <optional>
 
+#include "common/default_model.h"
 #include "common/failure.h"
-#include "front/extra_options.h"
+#include "front/nifti_output_options.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
 
-namespace commandline {
-
-// The options of the usage text, and the flags beyond it (-refine, -strict), which the table of extra options
-// cannot hold: every entry there takes one argument.
-const option options[] = {
-    {"-v", 0, 'v'},         {"-trg", 1, 't'},       {"-sub", 1, 's'},    {"-m", 1, 'm'},
-    {"-mdl", 1, 'm'},  // the spelling the usage text advertises
-    {"-trgorient", 1, 'T'}, {"-suborient", 1, 'S'}, {"-o", 1, 'o'},      {"-rrp", 1, '0'},
-    {"-rac", 1, '1'},       {"-rpc", 1, '2'},       {"-D", 0, 'D'},      {"-h", 0, 'h'},
-    {"-help", 0, 'h'},      {"-help-all", 0, 'H'},  {"-refine", 0, 'R'}, {"-strict", 0, 'X'},
-    {nullptr, 0, 0},
-};
-
-int optind = 0;
-const char* optarg = nullptr;
-std::string optmessage;
-
-int getoption(int argc, const char* const argv[], const option* table)
-{
-    for (int i = optind; i < argc; i++) {
-        if (argv[i][0] != '-') {
-            continue;
-        }
-        optind = i + 1;
-        const option* entry = table;
-        while (entry->val != 0 && std::strcmp(entry->name, argv[i]) != 0) {
-            entry++;
-        }
-        if (entry->val == 0) {
-            optmessage = std::string("\nOption ") + argv[i] + " not recognized.\n\n";
-            return '?';
-        }
-        if (entry->has_arg) {
-            if (optind >= argc) {
-                optmessage = std::string("\nOption ") + entry->name + " requires an argument.\n\n";
-                return '?';
-            }
-            optarg = argv[optind];
-            optind++;
-        }
-        return entry->val;
-    }
-    return -1;
-}
-
-}  // namespace commandline
-
-const std::string& usageText()
-{
-    static const std::string text =
-        "\n"
-        "Usage: tessaloid [-v -mdl <model>] -trg <target volume> -sub <subject volume> -trgorient <code> "
-        "-suborient <code> -o <output transformation filename>\n"
-        "\n"
-        "-v: Enables verbose mode\n"
-        "-m <model>: User-specified template model (default = $VELHOME/T1acpc.mdl)\n"
-        "-trg <target volume>: Target volume in ANALYZE format of type `short'\n"
-        "-sub <subject volume>: Subject volume in ANALYZE format of type `short'\n"
-        "-trgorient <code>: Orientation code of the target volume\n"
-        "-suborient <code>: Orientation code of the subject volume\n"
-        "-o <output transformation file>: Output file specifying the rigid subject-to-target transformation\n"
-        "\n";
-    return text;
-}
-
 namespace {
 
-// Codes of the extra options in the scanner's table: extraOptionCode + their index in extraOptions().
-constexpr int extraOptionCode = 1000;
+const std::string usageHead =
+    "\n"
+    "Usage: tessaloid [-v -mdl <model>] -trg <target volume> -sub <subject volume> -trgorient <code> "
+    "-suborient <code> -o <output transformation filename>\n"
+    "\n";
 
-// The table the command line is scanned with: the options above, then every extra option.
-std::vector<commandline::option> scannerTable()
+[[noreturn]] void refuse(const std::string& message) { throw Failure(message + usageText(), exitUsage); }
+
+// No check: text that is not a number reads as 0, which the run replaces by the default.
+template <std::size_t landmark>
+void takeRadius(const std::string& argument, RunSettings& settings)
 {
-    std::vector<commandline::option> table;
-    for (const commandline::option* entry = commandline::options; entry->val != 0; entry++) {
-        table.push_back(*entry);
-    }
-    const std::vector<ExtraOption>& extras = extraOptions();
-    for (std::size_t index = 0; index < extras.size(); index++) {
-        table.push_back({extras[index].name, 1, extraOptionCode + static_cast<int>(index)});
-    }
-    table.push_back({nullptr, 0, 0});
-    return table;
+    settings.radii[landmark] = std::strtod(argument.c_str(), nullptr);
 }
+
+using Option = CommandOption<RunSettings>;
+
+const Option options[] = {
+    {"-v", "", [](const std::string&, RunSettings& s) { s.verbose = 1; }, "Enables verbose mode"},
+    {"-m", "<model>", [](const std::string& a, RunSettings& s) { s.model = a; },
+     "User-specified template model (default = $VELHOME/T1acpc.mdl)"},
+    {"-mdl", "<model>", [](const std::string& a, RunSettings& s) { s.model = a; }, "", HelpSection::none},
+    {"-trg", "<target volume>", [](const std::string& a, RunSettings& s) { s.target = a; },
+     "Target volume in ANALYZE format of type `short'"},
+    {"-sub", "<subject volume>", [](const std::string& a, RunSettings& s) { s.subject = a; },
+     "Subject volume in ANALYZE format of type `short'"},
+    {"-trgorient", "<code>", [](const std::string& a, RunSettings& s) { s.targetOrientation = a; },
+     "Orientation code of the target volume"},
+    {"-suborient", "<code>", [](const std::string& a, RunSettings& s) { s.subjectOrientation = a; },
+     "Orientation code of the subject volume"},
+    {"-o", "<output transformation file>", [](const std::string& a, RunSettings& s) { s.output = a; },
+     "Output file specifying the rigid subject-to-target transformation"},
+    {"-rrp", "<mm>", takeRadius<0>},
+    {"-rac", "<mm>", takeRadius<1>},
+    {"-rpc", "<mm>", takeRadius<2>},
+    {"-D", "", [](const std::string&, RunSettings& s) { s.diagnosticImages = true; }},
+    {"-refine", "", [](const std::string&, RunSettings& s) { s.refine = true; }},
+    {"-strict", "", [](const std::string&, RunSettings& s) { s.strict = true; }},
+    {"-h", "", [](const std::string&, RunSettings&) { throw Failure(usageText(), exitSuccess); }},
+    {"-help", "", [](const std::string&, RunSettings&) { throw Failure(usageText(), exitSuccess); }},
+    {"-help-all", "", [](const std::string&, RunSettings&) { throw Failure(usageText() + extraOptionList(), exitSuccess); }},
+    {"-landmarks", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.landmarksFile = argument; },
+     "landmark report of both volumes (JSON)", HelpSection::furtherOptions},
+    {"-qc", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.qcPicture = argument; },
+     "QC picture of both volumes' landmarks (PNG)", HelpSection::furtherOptions},
+    {"-markups", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.markupsFile = argument; },
+     "the landmarks as 3D Slicer markups (.mrk.json)", HelpSection::furtherOptions},
+    {"-oworld", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.nifti.worldMatrix = argument; },
+     "subject -> target in world (scanner RAS) mm, four lines of four numbers", HelpSection::furtherOptions},
+    {"-oitk", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.nifti.itkTransform = argument; },
+     "the same as an ITK text transform (target LPS mm -> subject LPS mm)", HelpSection::furtherOptions},
+    {"-oflirt", "FILE",
+     [](const std::string& argument, RunSettings& settings) { settings.nifti.flirtMatrix = argument; },
+     "the same as an FSL FLIRT matrix", HelpSection::furtherOptions},
+    {"-trgacpc", "IMAGE",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.targetAcpcHeader = niftiImageName("-trgacpc", argument);
+     },
+     "the target's voxels with a header that puts them in AC-PC space", HelpSection::furtherOptions},
+    {"-subacpc", "IMAGE",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.subjectAcpcHeader = niftiImageName("-subacpc", argument);
+     },
+     "the same for the subject", HelpSection::furtherOptions},
+    {"-trgacpcres", "IMAGE",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.targetAcpcResampled = niftiImageName("-trgacpcres", argument);
+     },
+     "the target resliced onto the AC-PC grid", HelpSection::furtherOptions},
+    {"-subacpcres", "IMAGE",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.subjectAcpcResampled = niftiImageName("-subacpcres", argument);
+     },
+     "the same for the subject", HelpSection::furtherOptions},
+    {"-osubtrg", "IMAGE",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.subjectInTarget = niftiImageName("-osubtrg", argument);
+     },
+     "the subject resliced onto the target's grid and header", HelpSection::furtherOptions},
+    {"-acpcorigin", "ac|mid",
+     [](const std::string& argument, RunSettings& settings) { settings.nifti.origin = acpcOrigin(argument); },
+     "origin of the aligned images: the AC (default) or the AC-PC midpoint", HelpSection::furtherOptions},
+    {"-acpcgrid", "NxMM",
+     [](const std::string& argument, RunSettings& settings) { readAcpcGrid(argument, settings.nifti); },
+     "grid of the resampled AC-PC images: N^3 voxels of MM mm (default 256x1)", HelpSection::furtherOptions},
+    {"-interp", "linear|nearest",
+     [](const std::string& argument, RunSettings& settings) {
+         settings.nifti.interpolation = interpolationMethod(argument);
+     },
+     "interpolation of the resliced images (default linear)", HelpSection::furtherOptions},
+};
+
+constexpr OptionRefusals refusals = {
+    [](const std::string& word) { refuse("\nOption " + word + " not recognized.\n\n"); },
+    [](const std::string& word) { refuse("\nOption " + word + " requires an argument.\n\n"); },
+    [](const std::string& word, const std::string& argument, const std::string& expected) {
+        refuse("\nOption " + word + " cannot take '" + argument + "': give " + expected + ".\n\n");
+    },
+};
 
 // A required value: present, or the command line is refused with the message naming its option.
 void requireOption(bool present, const char* message)
@@ -125,6 +147,20 @@ bool orientationFromHeader(const std::string& volume, std::string& code)
 
 }  // namespace
 
+std::span<const CommandOption<RunSettings>> pairToolOptions() { return options; }
+
+const std::string& usageText()
+{
+    static const std::string text = usageHead + optionHelpLines(pairToolOptions(), HelpSection::usage) + "\n";
+    return text;
+}
+
+std::string extraOptionList()
+{
+    return "Further options (images must be named .nii or .nii.gz):\n" +
+           optionListLines(pairToolOptions(), HelpSection::furtherOptions, 26) + "\n";
+}
+
 RunSettings readCommandLine(int argc, const char* const argv[])
 {
     RunSettings settings;
@@ -132,100 +168,33 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         throw Failure(usageText(), exitSuccess);
     }
 
-    bool opt_trg = false;
-    bool opt_sub = false;
-    bool opt_m = false;
-    bool opt_o = false;
-    bool opt_trgorient = false;
-    bool opt_suborient = false;
-
-    const std::vector<commandline::option> table = scannerTable();
-    commandline::optind = 0;
-    int opt = 0;
-    while ((opt = commandline::getoption(argc, argv, table.data())) != -1) {
-        switch (opt) {
-        case 'v':
-            settings.verbose = 1;
-            break;
-        case 'D':
-            settings.diagnosticImages = true;
-            break;
-        case 't':
-            settings.target = commandline::optarg;
-            opt_trg = true;
-            break;
-        case 's':
-            settings.subject = commandline::optarg;
-            opt_sub = true;
-            break;
-        case 'm':
-            settings.model = commandline::optarg;
-            opt_m = true;
-            break;
-        case 'o':
-            settings.output = commandline::optarg;
-            opt_o = true;
-            break;
-        case 'T':
-            settings.targetOrientation = commandline::optarg;
-            opt_trgorient = true;
-            break;
-        case 'S':
-            settings.subjectOrientation = commandline::optarg;
-            opt_suborient = true;
-            break;
-        case '0':
-        case '1':
-        case '2':
-            // No check: text that is not a number reads as 0, which the pipeline replaces by the default.
-            settings.radii[static_cast<std::size_t>(opt - '0')] = std::strtod(commandline::optarg, nullptr);
-            break;
-        case 'R':
-            settings.refine = true;
-            break;
-        case 'X':
-            settings.strict = true;
-            break;
-        case 'h':
-            throw Failure(usageText(), exitSuccess);
-        case 'H':
-            throw Failure(usageText() + extraOptionList(), exitSuccess);
-        default:
-            if (opt >= extraOptionCode) {
-                extraOptions()[static_cast<std::size_t>(opt - extraOptionCode)].read(commandline::optarg, settings);
-                break;
-            }
-            throw Failure(commandline::optmessage + usageText(), exitUsage);
-        }
-    }
+    const OptionsGiven given = readCommandOptions(argc, argv, pairToolOptions(), refusals,
+                                                  [](const std::string&, RunSettings&) {}, settings);
+    bool opt_trgorient = given.contains("-trgorient");
+    bool opt_suborient = given.contains("-suborient");
 
     if (settings.verbose) {
         std::printf("\n----------------------tessaloid----------------------\n");
     }
 
-    requireOption(opt_trg, "\nPlease specify the target volume using the -trg argument.\n");
+    requireOption(given.contains("-trg"), "\nPlease specify the target volume using the -trg argument.\n");
     if (settings.verbose) {
         std::printf("Target volume: %s\n", settings.target.c_str());
     }
 
-    requireOption(opt_sub, "\nPlease specify the subject volume using the -sub argument.\n");
+    requireOption(given.contains("-sub"), "\nPlease specify the subject volume using the -sub argument.\n");
     if (settings.verbose) {
         std::printf("Subject volume: %s\n", settings.subject.c_str());
     }
 
-    if (!opt_m) {
-        const char* modelFolder = std::getenv("VELHOME");
-        if (modelFolder == nullptr) {
-            throw Failure("\nThe VELHOME environment variable is not defined: set it or name the model with -m.\n\n",
-                          exitFailure);
-        }
-        settings.model = std::string(modelFolder) + "/T1acpc.mdl";
+    if (!given.contains("-m") && !given.contains("-mdl")) {
+        settings.model = defaultModelFile();
     }
     if (settings.verbose) {
         std::printf("Model: %s\n", settings.model.c_str());
     }
 
-    requireOption(opt_o, "\nPlease specify an output filename using the -o argument.\n");
+    requireOption(given.contains("-o"), "\nPlease specify an output filename using the -o argument.\n");
     if (settings.verbose) {
         std::printf("Output file: %s\n", settings.output.c_str());
     }

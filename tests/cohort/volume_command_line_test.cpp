@@ -15,6 +15,36 @@ VolumeSettings read(std::vector<const char*> words)
     return readVolumeCommandLine(static_cast<int>(words.size()), words.data());
 }
 
+TEST(VolumeCommandLine, UsageTextAsPrinted)
+{
+    const std::string usage =
+        "\n"
+        "Usage: tessaloid-acpc <volume> -o <output prefix> [-v -m <model> -orient <code>] [outputs]\n"
+        "\n"
+        "-v: Enables verbose mode\n"
+        "-m <model>: Template model (default = $VELHOME/T1acpc.mdl)\n"
+        "-orient <code>: Orientation code of the volume (default: from the NIfTI header)\n"
+        "-o <prefix>: Writes <prefix>_acpc.txt, the volume's AC-PC result\n"
+        "-rrp, -rac, -rpc <mm>: Search radii of RP, AC and PC\n"
+        "-landmarks: <prefix>_landmarks.json, the landmark report\n"
+        "-markups: <prefix>_markups.mrk.json, the landmarks as 3D Slicer markups\n"
+        "-qc: <prefix>_qc.png, the QC picture\n"
+        "-acpcimage: <prefix>_acpc.nii.gz, the volume's voxels with an AC-PC header\n"
+        "-acpcres: <prefix>_acpcres.nii.gz, the volume resampled into AC-PC space\n"
+        "-oitk: <prefix>_itk.txt, volume -> AC-PC as an ITK transform\n"
+        "-oflirt: <prefix>_flirt.mat, volume -> resampled AC-PC image as an FSL FLIRT matrix\n"
+        "-all: every output above\n"
+        "-fix <file>: AC and PC (and RP) from corrected 3D Slicer markups (.mrk.json or .fcsv), not detected\n"
+        "-refine: AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine (default)\n"
+        "-levelled: AC and PC on whole voxels and the plane levelled through them, as the pair tool without\n"
+        "    -refine\n"
+        "-strict: exit status 3, after writing every output, when the result needs review\n"
+        "-acpcorigin ac|mid, -acpcgrid NxMM, -interp linear|nearest: as for the pair tool\n"
+        "-gzlevel <level>: compression of the .nii.gz images, 1 (fastest, default) to 12 (smallest)\n"
+        "\n";
+    EXPECT_EQ(volumeUsageText(), usage);
+}
+
 TEST(VolumeCommandLine, OutputsAndSettingsAreTaken)
 {
     const VolumeSettings settings = read({"-m", "m.mdl", "head.hdr", "-orient", "LPI", "-o", "out/head", "-rac", "20",
@@ -91,6 +121,9 @@ TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "fast"}, exitUsage, "not 'fast'."},
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", "6x"}, exitUsage, "not '6x'."},
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-gzlevel", ""}, exitUsage, "not ''."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-rac", "abc"}, exitUsage, "\n-rac takes a radius in millimetres, not 'abc'.\n\nUsage: tessaloid-acpc"},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-rrp", "40mm"}, exitUsage, "-rrp takes a radius in millimetres, not '40mm'."},
+        {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-rpc", "nan"}, exitUsage, "-rpc takes a radius in millimetres, not 'nan'."},
         {{"-h"}, exitSuccess, "Usage: tessaloid-acpc"},
     };
     for (const Case& c : cases) {

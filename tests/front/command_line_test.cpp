@@ -7,7 +7,6 @@
 
 #include "common/failure.h"
 #include "front/command_line.h"
-#include "front/extra_options.h"
 
 namespace {
 
@@ -377,54 +376,40 @@ TEST_F(CommandLine, LowerCaseCodeIsLegalAndPassedOnUnchanged)
     EXPECT_EQ(outcome.settings.subjectOrientation, "las");
 }
 
-TEST(GetOption, ScansFromOptindAndStopsAtTheEnd)
-{
-    const char* argv[] = {"tessaloid", "name", "-v", "-trg", "-D", "loose", "-D", nullptr};
-    commandline::optind = 0;
-    EXPECT_EQ(commandline::getoption(7, argv, commandline::options), 'v');
-    EXPECT_EQ(commandline::optind, 3);
-    EXPECT_EQ(commandline::getoption(7, argv, commandline::options), 't');
-    EXPECT_STREQ(commandline::optarg, "-D");
-    EXPECT_EQ(commandline::optind, 5);
-    EXPECT_EQ(commandline::getoption(7, argv, commandline::options), 'D');
-    EXPECT_EQ(commandline::optind, 7);
-    EXPECT_EQ(commandline::getoption(7, argv, commandline::options), -1);
-    EXPECT_EQ(commandline::optind, 7);
-}
-
-TEST(GetOption, RefusedWordsReturnQuestionMarkWithMessage)
-{
-    const char* argv[] = {"tessaloid", "-x", "-rpc", nullptr};
-    commandline::optind = 0;
-    EXPECT_EQ(commandline::getoption(3, argv, commandline::options), '?');
-    EXPECT_EQ(commandline::optmessage, "\nOption -x not recognized.\n\n");
-    EXPECT_EQ(commandline::optind, 2);
-    EXPECT_EQ(commandline::getoption(3, argv, commandline::options), '?');
-    EXPECT_EQ(commandline::optmessage, "\nOption -rpc requires an argument.\n\n");
-    EXPECT_EQ(commandline::optind, 3);
-}
-
-TEST(GetOption, TableCodesInOrder)
+TEST(PairToolOptions, EveryWordTakesItsArgumentOrNoneAndSetsItsSetting)
 {
     struct Case {
         const char* word;
-        int code;
-        int takesArgument;
+        bool takesArgument;
+        std::string RunSettings::*field;  // where the argument lands, for options with a file or code
     };
     const Case cases[] = {
-        {"-v", 'v', 0},         {"-trg", 't', 1},       {"-sub", 's', 1}, {"-m", 'm', 1},    {"-mdl", 'm', 1},
-        {"-trgorient", 'T', 1}, {"-suborient", 'S', 1}, {"-o", 'o', 1},   {"-rrp", '0', 1},  {"-rac", '1', 1},
-        {"-rpc", '2', 1},       {"-D", 'D', 0},         {"-h", 'h', 0},   {"-help", 'h', 0},
+        {"-v", false, nullptr},
+        {"-trg", true, &RunSettings::target},
+        {"-sub", true, &RunSettings::subject},
+        {"-m", true, &RunSettings::model},
+        {"-mdl", true, &RunSettings::model},
+        {"-trgorient", true, &RunSettings::targetOrientation},
+        {"-suborient", true, &RunSettings::subjectOrientation},
+        {"-o", true, &RunSettings::output},
+        {"-rrp", true, nullptr},
+        {"-rac", true, nullptr},
+        {"-rpc", true, nullptr},
+        {"-D", false, nullptr},
+        {"-refine", false, nullptr},
+        {"-strict", false, nullptr},
     };
+    const auto options = pairToolOptions();
     for (const Case& row : cases) {
         SCOPED_TRACE(row.word);
-        const char* argv[] = {"tessaloid", row.word, "value", nullptr};
-        commandline::optind = 0;
-        commandline::optarg = nullptr;
-        EXPECT_EQ(commandline::getoption(3, argv, commandline::options), row.code);
-        EXPECT_EQ(commandline::optind, 2 + row.takesArgument);
-        if (row.takesArgument) {
-            EXPECT_STREQ(commandline::optarg, "value");
+        const auto option = std::find_if(options.begin(), options.end(),
+                                         [&](const CommandOption<RunSettings>& entry) { return entry.word == row.word; });
+        ASSERT_NE(option, options.end());
+        EXPECT_EQ(!option->argument.empty(), row.takesArgument);
+        RunSettings settings;
+        option->take("value", settings);
+        if (row.field != nullptr) {
+            EXPECT_EQ(settings.*(row.field), "value");
         }
     }
 }

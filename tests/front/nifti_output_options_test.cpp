@@ -4,15 +4,36 @@
 #include <vector>
 
 #include "common/failure.h"
-#include "front/extra_options.h"
+#include "front/command_line.h"
 
 namespace {
 
+std::vector<const CommandOption<RunSettings>*> extraOptions()
+{
+    std::vector<const CommandOption<RunSettings>*> listed;
+    for (const CommandOption<RunSettings>& option : pairToolOptions()) {
+        if (option.section == HelpSection::furtherOptions) {
+            listed.push_back(&option);
+        }
+    }
+    return listed;
+}
+
+const CommandOption<RunSettings>* findExtraOption(const std::string& name)
+{
+    for (const CommandOption<RunSettings>* option : extraOptions()) {
+        if (option->word == name) {
+            return option;
+        }
+    }
+    return nullptr;
+}
+
 void readOption(const std::string& name, const std::string& argument, RunSettings& settings)
 {
-    const ExtraOption* option = findExtraOption(name);
+    const CommandOption<RunSettings>* option = findExtraOption(name);
     ASSERT_NE(option, nullptr) << name;
-    option->read(argument, settings);
+    option->take(argument, settings);
 }
 
 TEST(ExtraOptions, TakeEachOptionIntoItsSetting)
@@ -64,9 +85,9 @@ TEST(ExtraOptions, TheListShowsEveryOptionInTheTableOrder)
                         "grid of the resampled AC-PC images: N^3 voxels of MM mm (default 256x1)\n"),
               std::string::npos);
     std::size_t previous = 0;
-    for (const ExtraOption& option : extraOptions()) {
-        SCOPED_TRACE(option.name);
-        const std::size_t at = list.find(std::string(option.name).append(" ").append(option.argument).append(" "));
+    for (const CommandOption<RunSettings>* option : extraOptions()) {
+        SCOPED_TRACE(option->word);
+        const std::size_t at = list.find(std::string(option->word).append(" ").append(option->argument).append(" "));
         ASSERT_NE(at, std::string::npos);
         EXPECT_GT(at, previous);
         previous = at;
@@ -105,7 +126,7 @@ TEST(ExtraOptions, RefuseValuesTheyCannotTakeWithExitTwo)
         SCOPED_TRACE(row.argument);
         RunSettings settings;
         try {
-            findExtraOption(row.option)->read(row.argument, settings);
+            findExtraOption(row.option)->take(row.argument, settings);
             ADD_FAILURE() << "no Failure";
         } catch (const Failure& failure) {
             EXPECT_STREQ(failure.what(), row.message);

@@ -31,20 +31,66 @@ TEST(TrainingCommandLine, FlagsChooseTheModelFormAndTheCheckedLandmarks)
     EXPECT_FALSE(settingsOf({"-check", "l.tsv", "-m", "m.mdl"}).refineCheck);
 }
 
-TEST(TrainingCommandLine, RefusesWhatItCannotUse)
+TEST(TrainingCommandLine, UsageTextAsPrinted)
 {
-    const std::vector<std::vector<const char*>> refused = {
-        {"-list", "l.tsv", "-o", "m.mdl", "-oneview=1"},
-        {"-list", "l.tsv", "-o", "m.mdl", "-copies", "two"},
-        {"-list", "l.tsv"},
-        {"-list", "l.tsv", "-o"},
+    const std::string usage =
+        "\n"
+        "Usage: tessaloid-train [-v] -list <training list> -o <model file> [options]\n"
+        "       tessaloid-train -check <annotated list> -m <model file> [-refine]\n"
+        "\n"
+        "Training list: one volume a line, tab-separated: ANALYZE volume (16-bit), orientation code,\n"
+        "AC i j k, PC i j k (continuous voxel indices of the volume); '#' starts a comment line.\n"
+        "\n"
+        "-check <list> -m <model>: runs the model on annotated volumes (same list format) and prints the\n"
+        "    AC and PC errors in mm\n"
+        "-refine: with -check, checks the landmarks of the tool's -refine\n"
+        "-v: Prints the landmarks of every training volume in the mid-sagittal frame\n"
+        "-nxhr <n>: HR grid columns and rows, even; the LR grid has half as many (256)\n"
+        "-nzhr <n>: slices of both grids (21)\n"
+        "-dxhr <mm>: HR voxel size (1)\n"
+        "-rpradius <n>, -rpheight <n>: RP template in LR voxels (12, 3)\n"
+        "-acradius <n>, -acheight <n>: AC template in HR voxels (9, 7)\n"
+        "-pcradius <n>, -pcheight <n>: PC template in HR voxels (9, 7)\n"
+        "-maxpitch <deg>, -pitchstep <deg>: rotation steps from -maxpitch to +maxpitch (30, 5)\n"
+        "-rpalong <f>, -rpacross <mm>: RP = AC + f (PC - AC) + mm along AC->PC turned by -90 degrees (0.5, 0)\n"
+        "-copies <n>: moved and intensity-changed copies added per volume (0)\n"
+        "-seed <n>: seed of the copies' random draws (1)\n"
+        "-mirror: adds the left-right mirror image of every volume and copy\n"
+        "-oneview: writes one view, the mean pattern of each landmark and rotation step (all that detection\n"
+        "    uses, the same templates bit for bit), instead of every training view's patterns\n"
+        "-moverot <deg>, -moveshift <mm>: largest rotation about each axis and shift along it (10, 10)\n"
+        "-bias <f>, -gamma <f>, -noise <f>: bias field strength, log-gamma range, noise sd / robust maximum\n"
+        "    (0.15, 0.15, 0.02)\n"
+        "\n";
+    EXPECT_EQ(trainingUsageText(), usage);
+}
+
+TEST(TrainingCommandLine, RefusesWhatItCannotUseSayingWhy)
+{
+    struct Case {
+        std::vector<const char*> words;
+        std::string message;
     };
-    for (const auto& words : refused) {
+    const std::vector<Case> refused = {
+        {{"-list", "l.tsv", "-o", "m.mdl", "-oneview=1"}, "option -oneview=1 not recognized; -h shows the options."},
+        {{"-list", "l.tsv", "-o", "m.mdl", "extra.tsv"}, "option extra.tsv not recognized; -h shows the options."},
+        {{"-list", "l.tsv", "-o", "m.mdl", "-copies", "two"}, "option -copies needs a whole number, not \"two\"."},
+        {{"-list", "l.tsv", "-o", "m.mdl", "-nxhr", "2000000"}, "option -nxhr needs a whole number, not \"2000000\"."},
+        {{"-list", "l.tsv", "-o", "m.mdl", "-noise", "inf"}, "option -noise needs a number, not \"inf\"."},
+        {{"-list", "l.tsv", "-o", "m.mdl", "-seed", "-1"}, "option -seed needs a number of 0 or more."},
+        {{"-list", "l.tsv"},
+         "tessaloid-train needs a training list (-list) and a model file to write (-o), or an annotated list "
+         "(-check) and a model to check (-m)."},
+        {{"-list", "l.tsv", "-o"}, "option -o requires a value."},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.message);
         try {
-            settingsOf(words);
-            ADD_FAILURE() << "accepted " << words.back();
+            settingsOf(c.words);
+            ADD_FAILURE() << "accepted";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.status(), exitUsage);
+            EXPECT_EQ(std::string(failure.what()), "\nError: " + c.message + "\n\n");
         }
     }
 }
