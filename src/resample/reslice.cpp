@@ -1,6 +1,5 @@
 #include "resample/reslice.h"
 
-#include <atomic>
 #include <cstddef>
 #include <string>
 
@@ -9,11 +8,6 @@
 #include "resample/trilinear_points.h"
 
 namespace {
-
-// The interpolator chosen by the last reslice with method 1 or 2; 0 before the first. Atomic because
-// the target's and the subject's estimations reslice at the same time; each of their reslices names
-// its method, so which of them stores last never changes a result.
-std::atomic<int> selectedInterpolator = 0;
 
 // After the fold, T maps output centred millimetres straight to input voxel indices.
 void foldInputGridIntoTransform(float* T, const int n[3], const float d[3])
@@ -71,27 +65,21 @@ void walkOutputGrid(const short* input, int nx, int ny, int nz, int nx2, int ny2
 
 }  // namespace
 
-int resolveInterpolationMethod(int method, int previous)
-{
-    if (method == interpolationTrilinear || method == interpolationNearest) return method;
-    if (previous == interpolationTrilinear || previous == interpolationNearest) return previous;
-    throw Failure("Internal error: interpolation method " + std::to_string(method) +
-                      " requested before any interpolator was selected.\n",
-                  exitFailure);
-}
-
 std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2,
                                 int ny2, int nz2, float dx2, float dy2, float dz2, float* T, int method)
 {
+    if (method != interpolationTrilinear && method != interpolationNearest) {
+        throw Failure("Internal error: interpolation method " + std::to_string(method) +
+                          " is neither trilinear (1) nor nearest neighbour (2).\n",
+                      exitFailure);
+    }
     std::vector<short> output(static_cast<std::size_t>(nx2) * static_cast<std::size_t>(ny2) *
                               static_cast<std::size_t>(nz2));
     const int n[3] = {nx, ny, nz};
     const float d[3] = {dx, dy, dz};
     foldInputGridIntoTransform(T, n, d);
-    const int interpolator = resolveInterpolationMethod(method, selectedInterpolator.load());
-    selectedInterpolator.store(interpolator);
-    // The method is resolved once here, not tested per voxel.
-    if (interpolator == interpolationTrilinear)
+    // The method is chosen once here, not tested per voxel.
+    if (method == interpolationTrilinear)
         walkOutputGrid<sampleTrilinearPoints>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());
     else
         walkOutputGrid<sampleRowNearest>(input, nx, ny, nz, nx2, ny2, nz2, dx2, dy2, dz2, T, output.data());

@@ -10,9 +10,9 @@ inline constexpr int interpolationNearest = 2;
 
 // Resamples a 16-bit volume onto another grid. T (16 floats) maps the output grid's centred
 // millimetres to the input grid's centred millimetres; rows 0 to 2 are overwritten with T folded
-// with the input grid's millimetre-to-index conversion. method 1 = trilinear, 2 = nearest neighbour,
-// anything else keeps the interpolator chosen by the previous call (an internal error before any
-// was chosen). Allocation failure propagates as std::bad_alloc.
+// with the input grid's millimetre-to-index conversion. method 1 = trilinear, 2 = nearest neighbour;
+// any other is a caller's programming error (Failure, exit 1). Allocation failure propagates as
+// std::bad_alloc.
 std::vector<short> resliceImage(const short* input, int nx, int ny, int nz, float dx, float dy, float dz, int nx2,
                                 int ny2, int nz2, float dx2, float dy2, float dz2, float* T, int method);
 std::vector<short> resliceImage(const short* input, const dim& from, const dim& to, float* T, int method);
@@ -22,8 +22,3 @@ short linearInterpolator(float x, float y, float z, const short* volume, int nx,
 
 // Value of the nearest voxel; 0 outside.
 short nearestNeighbor(float x, float y, float z, const short* volume, int nx, int ny, int nz, int sliceSize);
-
-// The interpolation method a reslice with `method` uses when `previous` was chosen before (0 when none
-// was): 1 and 2 choose themselves, anything else keeps `previous`. Throws Failure (exit 1) when
-// nothing was ever chosen, a caller's programming error.
-int resolveInterpolationMethod(int method, int previous);

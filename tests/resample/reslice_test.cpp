@@ -95,64 +95,28 @@ TEST(ResliceImage, TransformMovingEverythingOutsideGivesZeros)
     }
 }
 
-TEST(ResliceImage, OtherMethodKeepsThePreviousInterpolator)
+TEST(ResliceImage, EachMethodNamesItsInterpolatorAndAnyOtherIsAnInternalError)
 {
-    // Half a voxel along x: trilinear averages neighbours, nearest picks the next column.
+    // Half a voxel along x: trilinear averages neighbours, nearest picks the next column. Each call
+    // names its method, whatever an earlier call chose.
     const dim grid{4, 3, 2, 1, 1.0f, 1.0f, 1.0f, 0.0f};
     const std::vector<short> volume = numberedVolume(4, 3, 2);
     const Matrix4 half = translation4(0.5f, 0.0f, 0.0f);
     const std::vector<short> nearest = resliceOntoSameGrid(volume, grid, half, interpolationNearest);
     const std::vector<short> trilinear = resliceOntoSameGrid(volume, grid, half, interpolationTrilinear);
     ASSERT_NE(nearest, trilinear);
-    resliceOntoSameGrid(volume, grid, half, interpolationNearest);
-    EXPECT_EQ(resliceOntoSameGrid(volume, grid, half, 3), nearest);
-    resliceOntoSameGrid(volume, grid, half, interpolationTrilinear);
-    EXPECT_EQ(resliceOntoSameGrid(volume, grid, half, 0), trilinear);
-}
-
-TEST(ResolveInterpolationMethod, ChoosesKeepsOrRefuses)
-{
-    struct Case {
-        int method;
-        int previous;
-        int expected;  // 0: refused
-    };
-    const Case cases[] = {{1, 0, 1}, {2, 0, 2}, {1, 2, 1}, {2, 1, 2}, {3, 2, 2}, {-1, 1, 1}, {3, 0, 0}, {0, 0, 0}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.method << " after " << c.previous);
-        if (c.expected != 0) {
-            EXPECT_EQ(resolveInterpolationMethod(c.method, c.previous), c.expected);
-            continue;
-        }
+    EXPECT_EQ(resliceOntoSameGrid(volume, grid, half, interpolationNearest), nearest);
+    for (const int method : {0, 3, -1}) {
+        SCOPED_TRACE(method);
         try {
-            resolveInterpolationMethod(c.method, c.previous);
+            resliceOntoSameGrid(volume, grid, half, method);
             ADD_FAILURE() << "no Failure thrown";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.status(), exitFailure);
-            EXPECT_EQ(std::string(failure.what()).rfind("Internal error: ", 0), 0u);
+            EXPECT_EQ(std::string(failure.what()), "Internal error: interpolation method " + std::to_string(method) +
+                                                       " is neither trilinear (1) nor nearest neighbour (2).\n");
         }
     }
-}
-
-// The process-wide choice starts empty: a fresh process (not one where other tests resliced) refuses
-// a first call with method 3.
-TEST(ResliceImageDeathTest, MethodThreeBeforeAnyChoiceIsAnInternalError)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const dim grid{2, 2, 2, 1, 1.0f, 1.0f, 1.0f, 0.0f};
-    const std::vector<short> volume(8, 1);
-    EXPECT_EXIT(
-        {
-            Matrix4 T = identity4();
-            try {
-                resliceImage(volume.data(), grid, grid, T.data(), 3);
-            } catch (const Failure& failure) {
-                std::fputs(failure.what(), stderr);
-                std::exit(failure.status());
-            }
-            std::exit(0);
-        },
-        testing::ExitedWithCode(1), "Internal error: interpolation method 3");
 }
 
 // The per-voxel walk gives exactly what one interpolator call per voxel at the listed float
