@@ -12,8 +12,8 @@
 #                      sizes; missing file, model cut short, bad code, unwritable output, bad options
 #   tessaloid-acpc     the per-volume command: the same inputs, given landmarks (-fix), -refine,
 #                      -levelled, -strict, -gzlevel, the model from VELHOME, search radii out of range;
-#                      missing volume, model or fix file, unwritable output, bad code, grid, origin,
-#                      compression level or option
+#                      missing volume, model or fix file, unwritable output, bad code, radius, grid,
+#                      origin, compression level or option
 #   tessaloid-compose  fixed result files and results of tessaloid-acpc composed; a missing, a cut
 #                      short result, an unwritable output, bad options
 #   tessaloid-bids     the BIDS app on a small dataset (scripts/golden_inputs.py): the participant level
@@ -105,7 +105,8 @@ cases+=(
   "acpc_bad_grid|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcgrid 96xtwo"
   "acpc_bad_level|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcimage -gzlevel 13 ; tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcimage -gzlevel 6x"
   "acpc_bad_origin_interp|tessaloid-acpc -m model.mdl colin.nii.gz -o none -acpcorigin top ; tessaloid-acpc -m model.mdl colin.nii.gz -o none -interp cubic"
-  "acpc_radii_out_of_range|tessaloid-acpc -m model.mdl colin.nii.gz -o radii -landmarks -rrp -5 -rac abc -rpc 1000"
+  "acpc_radii_out_of_range|tessaloid-acpc -m model.mdl colin.nii.gz -o radii -landmarks -rrp -5 -rac 0 -rpc 1000"
+  "acpc_bad_radius|tessaloid-acpc -m model.mdl colin.nii.gz -o none -rac abc ; tessaloid-acpc -m model.mdl colin.nii.gz -o none -rpc 12mm"
   "acpc_bad_options|tessaloid-acpc -m model.mdl colin.nii.gz -o none -frobnicate ; tessaloid-acpc -m model.mdl colin.nii.gz -o ; tessaloid-acpc -m model.mdl colin.nii.gz demo_subject.nii -o none ; tessaloid-acpc -m model.mdl colin.nii.gz"
   "acpc_help|tessaloid-acpc ; tessaloid-acpc -h"
   "compose_results|tessaloid-compose -v -trg target_acpc.txt -sub subject_acpc.txt -o out.txt"
