@@ -57,7 +57,8 @@ void writeAcpcHeaderImage(const std::string& output, const AlignedVolume& aligne
     const Matrix4 voxelToWorld = acpcVoxelToWorld(aligned.acpc, volume.grid, settings.origin, aligned.acpcDistance);
     if (volume.isNifti) {
         writeNiftiCopyWithNewWorld(volume.name, output, voxelToWorld, niftiWorldAlignedAnatomy, settings.deflateLevel,
-                                   verbose, volume.voxelsAsStored ? &volume.voxels : nullptr);
+                                   verbose, volume.voxelsAsStored ? &volume.voxels : nullptr,
+                                   &volume.niftiBytesBeforeVoxels);
         return;
     }
     writeNiftiVolume(output, volume.voxels, volume.grid, voxelToWorld, niftiWorldAlignedAnatomy, volume.intensityScale,

@@ -1,10 +1,12 @@
 #include "imageio/gzip_whole_file.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <memory>
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 namespace {
 
@@ -23,20 +25,47 @@ std::uint32_t trailerLength(const std::vector<char>& file)
 
 }  // namespace
 
-std::optional<std::vector<char>> gunzipWholeFile(const std::string& path, std::size_t expected)
+std::optional<std::vector<char>> wholeFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) {
         return std::nullopt;
     }
     const std::streamoff size = in.tellg();
-    if (size < 18) {  // shorter than a gzip header and trailer
+    if (size < 0) {
         return std::nullopt;
     }
-    std::vector<char> file(static_cast<std::size_t>(size));
+    std::vector<char> bytes(static_cast<std::size_t>(size));
     in.seekg(0);
-    if (!in.read(file.data(), size) || trailerLength(file) != static_cast<std::uint32_t>(expected)) {
+    if (!in.read(bytes.data(), size)) {
         return std::nullopt;
+    }
+    return bytes;
+}
+
+std::vector<char> gunzipFirstBytes(const std::vector<char>& compressed, std::size_t count)
+{
+    std::vector<char> content(count);
+    z_stream stream{};
+    if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) {  // 16: a gzip wrapper, not a zlib one
+        return {};
+    }
+    // A gzip file's counts fit zlib's 32 bits for any header this is asked for.
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(compressed.size(), UINT32_MAX));
+    stream.next_out = reinterpret_cast<Bytef*>(content.data());
+    stream.avail_out = static_cast<uInt>(count);
+    while (stream.avail_out > 0 && inflate(&stream, Z_NO_FLUSH) == Z_OK) {
+    }
+    content.resize(count - stream.avail_out);
+    inflateEnd(&stream);
+    return content;
+}
+
+std::optional<std::vector<char>> gunzipWhole(const std::vector<char>& compressed, std::size_t expected)
+{
+    if (compressed.size() < 18 || trailerLength(compressed) != static_cast<std::uint32_t>(expected)) {
+        return std::nullopt;  // shorter than a gzip header and trailer, or another length
     }
     const std::unique_ptr<libdeflate_decompressor, DecompressorRelease> decompressor(libdeflate_alloc_decompressor());
     if (!decompressor) {
@@ -45,10 +74,17 @@ std::optional<std::vector<char>> gunzipWholeFile(const std::string& path, std::s
     std::vector<char> content(expected);
     std::size_t consumed = 0;
     std::size_t produced = 0;
-    const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.get(), file.data(), file.size(),
-                                                                   content.data(), content.size(), &consumed, &produced);
-    if (result != LIBDEFLATE_SUCCESS || consumed != file.size() || produced != expected) {
+    const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.get(), compressed.data(),
+                                                                   compressed.size(), content.data(), content.size(),
+                                                                   &consumed, &produced);
+    if (result != LIBDEFLATE_SUCCESS || consumed != compressed.size() || produced != expected) {
         return std::nullopt;
     }
     return content;
+}
+
+std::optional<std::vector<char>> gunzipWholeFile(const std::string& path, std::size_t expected)
+{
+    const std::optional<std::vector<char>> compressed = wholeFileBytes(path);
+    return compressed ? gunzipWhole(*compressed, expected) : std::nullopt;
 }

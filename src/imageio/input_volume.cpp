@@ -19,6 +19,7 @@ InputVolume readInputVolume(const std::string& name, const std::string& orientat
         volume.intensityScale = nifti.intensityScale;
         volume.warnings = std::move(nifti.warnings);
         volume.voxelsAsStored = nifti.voxelsAsStored;
+        volume.niftiBytesBeforeVoxels = std::move(nifti.bytesBeforeVoxels);
         return volume;
     }
     int type = 0;

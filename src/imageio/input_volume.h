@@ -22,6 +22,7 @@ struct InputVolume {
     double intensityScale = 1.0;
     bool isNifti = false;
     bool voxelsAsStored = false;  // NIfTI: the voxels are the file's as stored (NiftiVolume::voxelsAsStored)
+    std::vector<char> niftiBytesBeforeVoxels;  // NIfTI: NiftiVolume::bytesBeforeVoxels
     std::string warnings;  // what reading has to tell (a 4-D NIfTI file), for the caller to print
 };
 

@@ -8,7 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
+#include <fstream>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,7 +19,10 @@
 #include "common/failure.h"
 #include "imageio/analyze.h"
 #include "imageio/gzip_whole_file.h"
+#include "imageio/nifti_header_bytes.h"
+#include "imageio/nifti_image_pointer.h"
 #include "imageio/nifti_intensity.h"
+#include "imageio/nifti_stored_values.h"
 
 namespace {
 
@@ -38,11 +42,6 @@ std::string niftiFileName(const std::string& name)
 }
 
 namespace {
-
-struct NiftiImageRelease {
-    void operator()(nifti_image* image) const { nifti_image_free(image); }
-};
-using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
 
 // What follows the reader's own message when a volume cannot be read.
 const std::string couldNotRead = "\nError: I could not read the input image.\n\n";
@@ -85,52 +84,17 @@ std::optional<Matrix4> headerVoxelToWorld(const nifti_image& image)
     return chosen;
 }
 
-// The header field of type Field at the byte offset, in the host's byte order.
-template <class Field>
-Field headerField(const unsigned char* header, std::size_t offset, bool swapped)
+// What is wrong with a file's header, told from its first bytes before the library reads it.
+std::optional<std::string> headerProblemOfFile(const std::string& name)
 {
-    Field value;
-    std::memcpy(&value, header + offset, sizeof value);
-    if (swapped) {
-        swapByteOrder(reinterpret_cast<char*>(&value), static_cast<int>(sizeof value));
-    }
-    return value;
-}
-
-// What is wrong with a file's header, told from its first bytes, before the library reads it (and
-// prints its own complaints): too short, not a NIfTI-1 or ANALYZE 7.5 header, or a dimension count out
-// of range. Nothing when none of these is the case.
-std::optional<std::string> headerProblem(const std::string& name)
-{
-    unsigned char header[348] = {};
+    unsigned char header[niftiHeaderBytes] = {};
     znzFile file = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
     if (znz_isnull(file)) {
         return std::strerror(errno);
     }
     const std::size_t held = znzread(header, 1, sizeof header, file);
     znzclose(file);
-    if (held < sizeof header) {
-        return "it holds " + std::to_string(held) + " bytes, fewer than the 348 of a NIfTI header";
-    }
-    // A header written in the other byte order has its size field read as something else than 348.
-    const bool swapped = headerField<std::int32_t>(header, 0, false) != 348;
-    if (swapped && headerField<std::int32_t>(header, 0, true) != 348) {
-        return std::string("it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)");
-    }
-    const int dimensions = headerField<std::int16_t>(header, 40, swapped);
-    if (dimensions < 1 || dimensions > 7) {
-        return "its header gives " + std::to_string(dimensions) + " dimensions (dim[0]), not 1 to 7";
-    }
-    // The library would take a spacing of 0, or one that is not finite, as 1 mm: a head of the wrong size.
-    const float spacing[3] = {headerField<float>(header, 80, swapped), headerField<float>(header, 84, swapped),
-                              headerField<float>(header, 88, swapped)};
-    if (!std::all_of(spacing, spacing + 3, [](float size) { return std::isfinite(size) && size != 0.0f; })) {
-        char sizes[96];
-        std::snprintf(sizes, sizeof sizes, "%g x %g x %g", std::fabs(spacing[0]), std::fabs(spacing[1]),
-                      std::fabs(spacing[2]));
-        return "its voxel size " + std::string(sizes) + " (mm) is impossible: each size must be positive and finite";
-    }
-    return std::nullopt;
+    return headerProblem(header, held);
 }
 
 // The header of a NIfTI file. Only a regular file is opened: a FIFO would block the open. Failure, with
@@ -140,7 +104,7 @@ NiftiImagePointer readHeaderOf(const std::string& fileName, const std::string& a
     if (!check_F_R_permission(fileName)) {
         throw cannotRead(fileName, after);
     }
-    if (const std::optional<std::string> problem = headerProblem(fileName)) {
+    if (const std::optional<std::string> problem = headerProblemOfFile(fileName)) {
         throw cannotRead(fileName, after, *problem);
     }
     NiftiImagePointer image(nifti_image_read(fileName.c_str(), 0));
@@ -258,6 +222,65 @@ std::vector<char> readFirstVolume(const nifti_image& image)
     return bytes;
 }
 
+// Where the first volume of the file whose header these bytes begin ends: the voxels' offset plus
+// their bytes. Nothing for a header the two-step reading below must judge: one with a problem, one the
+// library refuses, no voxels, a grid beyond the format's limits, or a data type without a real value.
+std::optional<std::size_t> firstVolumeEnd(const std::vector<char>& header, const std::string& fileName)
+{
+    if (headerProblem(reinterpret_cast<const unsigned char*>(header.data()), header.size())) {
+        return std::nullopt;
+    }
+    const NiftiImagePointer image = imageOfHeaderBytes(header, fileName);
+    if (!image || image->nvox == 0 || !hasOneRealValue(image->datatype)) {
+        return std::nullopt;
+    }
+    try {
+        checkMatrixSize(image->nx, image->ny, image->nz, fileName);
+    } catch (const Failure&) {
+        return std::nullopt;
+    }
+    const std::uintmax_t end = static_cast<std::uintmax_t>(std::max(image->iname_offset, 0)) + firstVolumeBytes(*image);
+    if (end < niftiHeaderBytes || end > std::numeric_limits<std::size_t>::max() / 2) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(end);
+}
+
+// A single file's bytes from its start to the end of its first volume, through one open: a compressed
+// file decompressed whole when it holds exactly one volume, a plain one read as far as that volume's
+// end. Nothing for anything else (a pair, a compressed file of several volumes or members, a damaged
+// or short file, a header firstVolumeEnd leaves to the two-step reading, which tells what is wrong).
+std::optional<std::vector<char>> firstVolumeFileBytes(const std::string& fileName)
+{
+    if (!isSingleNiftiFileName(fileName) || !check_F_R_permission(fileName)) {
+        return std::nullopt;
+    }
+    if (nifti_is_gzfile(fileName.c_str())) {
+        const std::optional<std::vector<char>> compressed = wholeFileBytes(fileName);
+        if (!compressed) {
+            return std::nullopt;
+        }
+        const std::optional<std::size_t> end =
+            firstVolumeEnd(gunzipFirstBytes(*compressed, niftiHeaderBytes), fileName);
+        return end ? gunzipWhole(*compressed, *end) : std::nullopt;
+    }
+    std::ifstream in(fileName, std::ios::binary);
+    std::vector<char> bytes(niftiHeaderBytes);
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> end = firstVolumeEnd(bytes, fileName);
+    if (!end) {
+        return std::nullopt;
+    }
+    bytes.resize(*end);
+    const std::size_t rest = *end - niftiHeaderBytes;
+    if (!in.read(bytes.data() + niftiHeaderBytes, static_cast<std::streamsize>(rest))) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
 NiftiHeaderGeometry geometryOf(const nifti_image& image)
 {
     NiftiHeaderGeometry header;
@@ -272,99 +295,6 @@ NiftiHeaderGeometry geometryOf(const nifti_image& image)
     header.geometry.dt = image.dt;
     header.voxelToWorld = headerVoxelToWorld(image);
     return header;
-}
-
-template <class Stored>
-void appendRealValues(const void* data, std::size_t count, std::vector<double>& values)
-{
-    const auto* stored = static_cast<const Stored*>(data);
-    for (std::size_t v = 0; v < count; ++v) {
-        values[v] = static_cast<double>(stored[v]);
-    }
-}
-
-// The stored values of one 3-D volume as real numbers, for a type with one real value per voxel
-// (hasOneRealValue).
-void storedValues(int datatype, const void* data, std::size_t count, std::vector<double>& values)
-{
-    values.resize(count);
-    switch (datatype) {
-    case DT_UINT8:
-        appendRealValues<std::uint8_t>(data, count, values);
-        return;
-    case DT_INT8:
-        appendRealValues<std::int8_t>(data, count, values);
-        return;
-    case DT_INT16:
-        appendRealValues<std::int16_t>(data, count, values);
-        return;
-    case DT_UINT16:
-        appendRealValues<std::uint16_t>(data, count, values);
-        return;
-    case DT_INT32:
-        appendRealValues<std::int32_t>(data, count, values);
-        return;
-    case DT_UINT32:
-        appendRealValues<std::uint32_t>(data, count, values);
-        return;
-    case DT_INT64:
-        appendRealValues<std::int64_t>(data, count, values);
-        return;
-    case DT_UINT64:
-        appendRealValues<std::uint64_t>(data, count, values);
-        return;
-    case DT_FLOAT32:
-        appendRealValues<float>(data, count, values);
-        return;
-    case DT_FLOAT64:
-        appendRealValues<double>(data, count, values);
-        return;
-    default:
-        return;
-    }
-}
-
-// The format's rule: a slope of 0 (or not finite) means the stored values are the real values.
-void applyIntensityScaling(const nifti_image& image, std::vector<double>& values)
-{
-    const double slope = image.scl_slope;
-    if (slope == 0.0 || !std::isfinite(slope)) {
-        return;
-    }
-    const double intercept = std::isfinite(image.scl_inter) ? image.scl_inter : 0.0;
-    for (double& value : values) {
-        value = slope * value + intercept;
-    }
-}
-
-// 8- and 16-bit integers that no scaling changes are the voxels as the rule of realValuesAsShort keeps
-// them (whole numbers in range, scale 1), taken here without the real values' eight bytes per voxel.
-bool storedValuesAreTheVoxels(const nifti_image& image)
-{
-    const bool narrow = image.datatype == DT_INT16 || image.datatype == DT_UINT8 || image.datatype == DT_INT8;
-    const double slope = image.scl_slope;
-    const bool unscaled = slope == 0.0 || !std::isfinite(slope) ||
-                          (slope == 1.0 && (image.scl_inter == 0.0 || !std::isfinite(image.scl_inter)));
-    return narrow && unscaled;
-}
-
-template <class Stored>
-std::vector<short> widened(const void* data, std::size_t count)
-{
-    const auto* stored = static_cast<const Stored*>(data);
-    return std::vector<short>(stored, stored + count);
-}
-
-std::vector<short> storedAsShort(int datatype, const void* data, std::size_t count)
-{
-    switch (datatype) {
-    case DT_UINT8:
-        return widened<std::uint8_t>(data, count);
-    case DT_INT8:
-        return widened<std::int8_t>(data, count);
-    default:
-        return widened<std::int16_t>(data, count);
-    }
 }
 
 }  // namespace
@@ -384,23 +314,51 @@ bool isNiftiVolumeName(const std::string& name)
 NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
+    if (isSingleNiftiFileName(fileName) && check_F_R_permission(fileName)) {
+        // One open for the header alone; anything the library must judge goes the two-step way.
+        unsigned char header[niftiHeaderBytes] = {};
+        znzFile file = znzopen(fileName.c_str(), "rb", nifti_is_gzfile(fileName.c_str()));
+        if (!znz_isnull(file)) {
+            const std::size_t held = znzread(header, 1, sizeof header, file);
+            znzclose(file);
+            const std::vector<char> bytes(header, header + held);
+            if (!headerProblem(header, held)) {
+                const NiftiImagePointer image = imageOfHeaderBytes(bytes, fileName);
+                if (image && image->nvox > 0) {
+                    checkMatrixSize(image->nx, image->ny, image->nz, fileName);
+                    return geometryOf(*image);
+                }
+            }
+        }
+    }
     return geometryOf(*readHeaderOf(fileName, ""));
 }
 
 NiftiVolume readNiftiVolume(const std::string& name)
 {
     const std::string fileName = niftiFileName(name);
-    // The header first: it gives the grid and the number of volumes there are.
-    const NiftiImagePointer image = readHeaderOf(fileName, couldNotRead);
+    // A single file is read through one open; any other file, or one that is not as expected, in two
+    // steps: the header first, which gives the grid and the number of volumes there are, then the voxels.
+    std::optional<std::vector<char>> bytes = firstVolumeFileBytes(fileName);
+    const NiftiImagePointer image = bytes ? imageOfHeaderBytes(*bytes, fileName) : readHeaderOf(fileName, couldNotRead);
     if (!hasOneRealValue(image->datatype)) {
         throw Failure("\nError: " + fileName + " holds NIfTI data type " + std::to_string(image->datatype) + " (" +
                           nifti_datatype_to_string(image->datatype) +
                           "), which has no single real value per voxel; it cannot be processed.\n\n",
                       exitFailure);
     }
-    requireFirstVolumeInFile(*image, fileName);
-    const std::vector<char> firstVolume = readFirstVolume(*image);
     NiftiVolume volume;
+    std::vector<char> firstVolume;
+    if (bytes) {
+        const auto voxelsStart = bytes->begin() + std::max(image->iname_offset, 0);
+        volume.bytesBeforeVoxels.assign(bytes->begin(), voxelsStart);
+        bytes->erase(bytes->begin(), voxelsStart);
+        firstVolume = std::move(*bytes);
+        swapIntoMachineOrder(*image, firstVolume);
+    } else {
+        requireFirstVolumeInFile(*image, fileName);
+        firstVolume = readFirstVolume(*image);
+    }
     volume.header = geometryOf(*image);
     const dim& grid = volume.header.geometry;
     if (grid.nt > 1) {

@@ -46,9 +46,13 @@ struct NiftiVolume {
     // The voxels are the file's only volume as stored, byte for byte: 16-bit, no scaling that changes
     // them, the machine's byte order. A copy of the file under a new header then needs only its header.
     bool voxelsAsStored = false;
+    // A single file read through one open: its bytes before the voxels as stored (header, extensions,
+    // padding), so that a copy under a new header is made without opening the file again. Empty when
+    // the file was read in two steps.
+    std::vector<char> bytesBeforeVoxels;
 };
 
-// Reads a NIfTI volume, printing nothing. A 4-D input is read for its first volume, with
+// Reads a NIfTI volume, printing nothing; a single file of one volume through one open. A 4-D input is read for its first volume, with
 // "\nWarning: %s holds %d volumes; only the first is used.\n" in warnings. Failures (exit 1): a file
 // that cannot be read ("\nError: cannot read %s\n\n", or "\nError: cannot read %s: <reason>.\n" for a
 // file too short for its header, not NIfTI-1, with a dimension count out of range, or truncated, with

@@ -16,14 +16,11 @@
 #include "common/failure.h"
 #include "common/file_in_place.h"
 #include "imageio/nifti_deflate.h"
+#include "imageio/nifti_header_bytes.h"
+#include "imageio/nifti_image_pointer.h"
 #include "imageio/nifti_reader.h"
 
 namespace {
-
-struct NiftiImageRelease {
-    void operator()(nifti_image* image) const { nifti_image_free(image); }
-};
-using NiftiImagePointer = std::unique_ptr<nifti_image, NiftiImageRelease>;
 
 Failure cannotWrite(const std::string& name, const WriteOutcome& outcome = {})
 {
@@ -161,11 +158,17 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
 }
 
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
-                                int worldCode, int deflateLevel, int verbose, const std::vector<short>* storedVoxels)
+                                int worldCode, int deflateLevel, int verbose, const std::vector<short>* storedVoxels,
+                                const std::vector<char>* bytesBeforeVoxels)
 {
     errno = 0;
-    // With the voxels in hand, only the header is read again: they take the place of the file's.
-    const NiftiImagePointer image(nifti_image_read(niftiFileName(input).c_str(), storedVoxels == nullptr ? 1 : 0));
+    // With the voxels in hand, only the header is needed: taken from the bytes the reader kept when it
+    // has them and they hold no extensions (which the library reads from the file), else read again.
+    const bool headerInHand = storedVoxels != nullptr && bytesBeforeVoxels != nullptr &&
+                              !bytesBeforeVoxels->empty() && !announcesExtensions(*bytesBeforeVoxels);
+    const NiftiImagePointer image(
+        headerInHand ? imageOfHeaderBytes(*bytesBeforeVoxels, niftiFileName(input)).release()
+                     : nifti_image_read(niftiFileName(input).c_str(), storedVoxels == nullptr ? 1 : 0));
     if (!image && errno == ENOMEM) {
         throw std::bad_alloc();
     }

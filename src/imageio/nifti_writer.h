@@ -33,7 +33,9 @@ void writeNiftiVolume(const std::string& name, const std::vector<short>& voxels,
 // Copies a NIfTI input under a new name with every voxel, volume, data type and scaling as stored, and
 // voxelToWorld (voxel -> world RAS mm) as its new sform and qform under worldCode. storedVoxels, when
 // given, are the file's voxels as stored (a volume read with voxelsAsStored): then only the file's
-// header is read again.
+// header is needed, taken from bytesBeforeVoxels (NiftiVolume::bytesBeforeVoxels) when given and the
+// header has no extensions, else read from the file again.
 void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& output, const Matrix4& voxelToWorld,
                                 int worldCode, int deflateLevel, int verbose,
-                                const std::vector<short>* storedVoxels = nullptr);
+                                const std::vector<short>* storedVoxels = nullptr,
+                                const std::vector<char>* bytesBeforeVoxels = nullptr);

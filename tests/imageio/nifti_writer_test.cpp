@@ -172,7 +172,9 @@ TEST(WriteNiftiVolume, ADeflatedFileHoldsTheLibrarysBytes)
 }
 
 // Only a file whose voxels are read back as they are stored may be copied from them; such a copy holds
-// the bytes of a copy made by reading the whole file again, extensions and all.
+// the bytes of a copy made by reading the whole file again, extensions and all, whether its header comes
+// from the bytes the reader kept or, with extensions, from the file; for a plain and a compressed file,
+// with an sform, a qform or both.
 TEST(WriteNiftiCopyWithNewWorld, FromTheVoxelsAsStoredTheSameBytesAsFromTheFile)
 {
     struct Row {
@@ -189,28 +191,57 @@ TEST(WriteNiftiCopyWithNewWorld, FromTheVoxelsAsStoredTheSameBytesAsFromTheFile)
         {"unsigned 8-bit", DT_UINT8, 1, 0.0f, false},
         {"16-bit, two volumes", DT_INT16, 2, 0.0f, false},
     };
+    struct Form {
+        const char* name;
+        int sformCode;
+        int qformCode;
+        bool extended;
+    };
+    const Form forms[] = {
+        {"in.nii.gz", 2, 1, false}, {"in.nii", 1, 0, false}, {"in.nii", 0, 1, false}, {"in.nii.gz", 2, 1, true}};
     ScratchFolder folder;
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        NiftiFixture fixture;
-        fixture.datatype = row.datatype;
-        fixture.nx = 4, fixture.ny = 3, fixture.nz = 2, fixture.nt = row.nt;
-        fixture.sclSlope = row.slope;
-        for (int v = 0; v < 24 * row.nt; v++) {
-            fixture.values.push_back(row.datatype == DT_UINT8 ? v * 9 : v * 1999 - 23000);
+        for (const Form& form : forms) {
+            SCOPED_TRACE(testing::Message() << row.what << ", " << form.name << " sform " << form.sformCode << " qform "
+                                            << form.qformCode << (form.extended ? ", extended" : ""));
+            NiftiFixture fixture;
+            fixture.datatype = row.datatype;
+            fixture.nx = 4, fixture.ny = 3, fixture.nz = 2, fixture.nt = row.nt;
+            fixture.sclSlope = row.slope;
+            fixture.sformCode = form.sformCode;
+            fixture.sform = turnedAboutZ(-8.0f, 1, 1, 1, 5, -6, 7);
+            fixture.qformCode = form.qformCode;
+            fixture.qform = turnedAboutZ(12.0f, 1, 1, 1, -1, 2, -3);
+            for (int v = 0; v < 24 * row.nt; v++) {
+                fixture.values.push_back(row.datatype == DT_UINT8 ? v * 9 : v * 1999 - 23000);
+            }
+            std::string input = folder.path(form.name);
+            writeNiftiFixture(input, fixture);
+            if (form.extended) {
+                nifti_image* image = nifti_image_read(input.c_str(), 1);
+                ASSERT_NE(image, nullptr);
+                ASSERT_EQ(nifti_add_extension(image, "acquired on a Tuesday", 21, NIFTI_ECODE_COMMENT), 0);
+                input = folder.path(std::string("extended_") + form.name);
+                ASSERT_EQ(nifti_set_filenames(image, input.c_str(), 0, 1), 0);
+                nifti_image_write(image);
+                nifti_image_free(image);
+            }
+            const NiftiVolume volume = readNiftiVolume(input);
+            EXPECT_EQ(volume.voxelsAsStored, row.asStored);
+            if (!volume.voxelsAsStored) {
+                continue;
+            }
+            EXPECT_FALSE(volume.bytesBeforeVoxels.empty());
+            const Matrix4 world = turnedAboutZ(15.0f, 1, 1, 1, 2, 3, 4);
+            writeNiftiCopyWithNewWorld(input, folder.path("from_file.nii"), world, niftiWorldAlignedAnatomy, 0, 0);
+            writeNiftiCopyWithNewWorld(input, folder.path("from_voxels.nii"), world, niftiWorldAlignedAnatomy, 0, 0,
+                                       &volume.voxels);
+            writeNiftiCopyWithNewWorld(input, folder.path("from_kept_header.nii"), world, niftiWorldAlignedAnatomy, 0,
+                                       0, &volume.voxels, &volume.bytesBeforeVoxels);
+            const auto fromFile = readFileBytes(folder.path("from_file.nii"));
+            EXPECT_EQ(readFileBytes(folder.path("from_voxels.nii")), fromFile);
+            EXPECT_EQ(readFileBytes(folder.path("from_kept_header.nii")), fromFile);
         }
-        writeNiftiFixture(folder.path("in.nii.gz"), fixture);
-        const NiftiVolume volume = readNiftiVolume(folder.path("in.nii.gz"));
-        EXPECT_EQ(volume.voxelsAsStored, row.asStored);
-        if (!volume.voxelsAsStored) {
-            continue;
-        }
-        const Matrix4 world = turnedAboutZ(15.0f, 1, 1, 1, 2, 3, 4);
-        writeNiftiCopyWithNewWorld(folder.path("in.nii.gz"), folder.path("from_file.nii"), world,
-                                   niftiWorldAlignedAnatomy, 0, 0);
-        writeNiftiCopyWithNewWorld(folder.path("in.nii.gz"), folder.path("from_voxels.nii"), world,
-                                   niftiWorldAlignedAnatomy, 0, 0, &volume.voxels);
-        EXPECT_EQ(readFileBytes(folder.path("from_voxels.nii")), readFileBytes(folder.path("from_file.nii")));
     }
 }
 
