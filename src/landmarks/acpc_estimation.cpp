@@ -8,6 +8,7 @@
 
 #include "common/failure.h"
 #include "landmarks/candidate_search.h"
+#include "landmarks/finish_from_landmarks.h"
 #include "landmarks/detectors.h"
 #include "landmarks/head_mask.h"
 #include "landmarks/model_file.h"
@@ -39,16 +40,6 @@ void requireFinite(const Matrix4& matrix, const std::string& volumeName)
         throw Failure(
             "\nError: the transformation found for " + volumeName + " is not finite; no transformation is written.\n\n",
             exitFailure);
-    }
-}
-
-void requireAcpcDirection(const LandmarkPoint& ac, const LandmarkPoint& pc, int secondAxis,
-                          const std::string& volumeName)
-{
-    if (!acpcLineHasDirection(ac, pc, secondAxis)) {
-        throw Failure("\nError: the AC and PC found in " + volumeName +
-                          " coincide in the mid-sagittal plane, so the AC-PC line has no direction.\n\n",
-                      exitFailure);
     }
 }
 
@@ -214,23 +205,14 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
         refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
     }
-    requireAcpcDirection(estimate.ac, estimate.pc, 2, volumeName);
-    levelAcrossMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);
-    centreOnMidSagittalPlane(estimate.tmspLevelled, estimate.ac, estimate.pc, estimate.rp);
-    requireAcpcDirection(estimate.ac, estimate.pc, 1, volumeName);
-    requireFinite(estimate.tmspLevelled, volumeName);
-
+    finishFromLandmarks(estimate, volumeName, {"found in", ""});
+    estimate.confidence = judgeEstimate(estimate, model);
     estimate.seconds.detection = clock.lap();
 
     estimate.views = diagnosticViews(found.regions[estimate.chosen].ac.data(), found.regions[estimate.chosen].pc.data(),
                                      found.rpDisc.data(), estimate.ac.data(), estimate.pc.data(), estimate.rp.data(),
                                      hr, geometry, volume.data(), estimate.tmspLevelled.data());
     estimate.seconds.writing = clock.lap();
-
-    ACPCtransform(estimate.acpc.data(), estimate.tmspLevelled.data(), estimate.ac.data(), estimate.pc.data());
-    requireFinite(estimate.acpc, volumeName);
-    estimate.confidence = judgeEstimate(estimate, model);
-    estimate.seconds.detection += clock.lap();
     return estimate;
 }
 
