@@ -3,26 +3,12 @@
 #include <array>
 
 #include "common/dim.h"
+#include "linalg/affine.h"
 #include "linalg/matrix.h"
 #include "linalg/point3.h"
 
 // The frames in which the landmark report states positions and planes, worked in double precision
 // from the run's single-precision matrices so that the report adds no rounding of its own.
-
-// A 4x4 affine transformation in double, row-major, acting on column vectors (x, y, z, 1).
-using Affine4 = std::array<double, 16>;
-
-// The single-precision matrix widened to double, element by element.
-Affine4 widen(const Matrix4& matrix);
-
-// The image of the point under the affine transformation.
-Point3 applyAffine(const Affine4& transformation, const Point3& point);
-
-// The inverse of an affine transformation (its last row 0, 0, 0, 1). The linear part must be invertible.
-Affine4 inverseAffine(const Affine4& transformation);
-
-// A·B: applies B first.
-Affine4 composeAffine(const Affine4& A, const Affine4& B);
 
 // Centred mm of the grid -> continuous voxel indices (i = x/dx + (nx - 1)/2, and likewise for j and k).
 Point3 voxelIndexOf(const dim& grid, const Point3& centredMm);

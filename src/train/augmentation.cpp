@@ -33,8 +33,8 @@ TrainingVolume movedCopy(const TrainingVolume& volume, const Matrix4& motion)
                                 interpolationTrilinear);
     moved.geometry = volume.geometry;
     moved.orientationCode = volume.orientationCode;
-    moved.ac = mapPoint(motion, volume.ac);
-    moved.pc = mapPoint(motion, volume.pc);
+    moved.ac = applyAffine(widen(motion), volume.ac);
+    moved.pc = applyAffine(widen(motion), volume.pc);
     return moved;
 }
 

@@ -15,15 +15,6 @@ Point3 voxelToCentredMm(const Point3& voxel, const dim& geometry)
     return mm;
 }
 
-Point3 mapPoint(const Matrix4& M, const Point3& p)
-{
-    Point3 mapped{};
-    for (int row = 0; row < 3; row++) {
-        mapped[row] = M[row * 4] * p[0] + M[row * 4 + 1] * p[1] + M[row * 4 + 2] * p[2] + M[row * 4 + 3];
-    }
-    return mapped;
-}
-
 Point3 referencePoint(const Point3& ac, const Point3& pc, const ReferencePointRule& rule)
 {
     const double ux = pc[0] - ac[0];
@@ -43,8 +34,8 @@ FramedLandmarks frameLandmarks(const short* volume, const dim& geometry, const s
 {
     FramedLandmarks framed;
     computeTmsp(orientationCode, volume, geometry, framed.Tmsp.data());
-    framed.ac = mapPoint(framed.Tmsp, acVolumeMm);
-    framed.pc = mapPoint(framed.Tmsp, pcVolumeMm);
+    framed.ac = applyAffine(widen(framed.Tmsp), acVolumeMm);
+    framed.pc = applyAffine(widen(framed.Tmsp), pcVolumeMm);
     framed.rp = referencePoint(framed.ac, framed.pc, rule);
     return framed;
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "common/dim.h"
+#include "linalg/affine.h"
 #include "linalg/matrix.h"
 #include "linalg/point3.h"
 #include "train/training_settings.h"
@@ -20,9 +21,6 @@ struct FramedLandmarks {
 
 // Continuous voxel indices (i, j, k) -> the volume's centred mm, (i - (nx-1)/2) * dx and so on.
 Point3 voxelToCentredMm(const Point3& voxel, const dim& geometry);
-
-// p' = M * p for a point, in double.
-Point3 mapPoint(const Matrix4& M, const Point3& p);
 
 // The RP of the rule from AC and PC (all in mid-sagittal frame mm; z follows the AC->PC line).
 Point3 referencePoint(const Point3& ac, const Point3& pc, const ReferencePointRule& rule);

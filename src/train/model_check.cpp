@@ -13,7 +13,7 @@ namespace {
 // The landmark found, taken from levelled mid-sagittal mm back to the volume's centred mm.
 Point3 foundInVolume(const VolumeEstimate& estimate, const LandmarkPoint& point)
 {
-    return mapPoint(inv4(estimate.tmspLevelled.data()), {point[0], point[1], point[2]});
+    return applyAffine(widen(inv4(estimate.tmspLevelled.data())), {point[0], point[1], point[2]});
 }
 
 double distance(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
