@@ -6,7 +6,7 @@ import re
 import threading
 
 from report.group_table import read_group_table
-from tessaloid_cohort import derivatives, fix_files, group_table, participant, scans
+from tessaloid_cohort import derivatives, fix_files, group_table, participant, scans, schema
 
 from review import served_paths
 from review.request_faults import Conflict
@@ -15,11 +15,11 @@ SCAN_PATH = re.compile(r"sub-(?P<subject>[a-zA-Z0-9]+)/(?:ses-(?P<session>[a-zA-
 FIX_NAME = "{entities}_desc-landmarks_markups.mrk.json"
 # What the viewer reads of a scan: name -> the derivative's name pattern.
 VIEWED = {
-    "image": "{entities}_space-ACPC_desc-headeronly_T1w.nii.gz",
-    "itk": derivatives.DERIVATIVE_OF_OUTPUT["_itk.txt"],
-    "markups": derivatives.DERIVATIVE_OF_OUTPUT["_markups.mrk.json"],
-    "result": derivatives.DERIVATIVE_OF_OUTPUT["_acpc.txt"],
-    "figure": derivatives.DERIVATIVE_OF_OUTPUT["_qc.png"],
+    "image": derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX],
+    "itk": derivatives.DERIVATIVE_OF_OUTPUT[schema.ITK_TRANSFORM_SUFFIX],
+    "markups": derivatives.DERIVATIVE_OF_OUTPUT[schema.MARKUPS_SUFFIX],
+    "result": derivatives.DERIVATIVE_OF_OUTPUT[schema.RESULT_SUFFIX],
+    "figure": derivatives.DERIVATIVE_OF_OUTPUT[schema.QC_SUFFIX],
 }
 
 

@@ -11,7 +11,7 @@ import tempfile
 import webbrowser
 
 from report.report_failure import ReportFailure
-from tessaloid_cohort import bids_app
+from tessaloid_cohort import bids_app, schema
 
 from review.bids_output import BidsOutput
 from review.review_server import ReviewServer
@@ -31,9 +31,10 @@ def argument_parser(default_model):
     parser.add_argument("--fix-dir", metavar="DIR",
                         help="where fixes are saved, the folder to give to tessaloid-bids --fix (default: OUTPUT_DIR/fixes)")
     parser.add_argument("--model", default=default_model, help="landmark model of the run (default: %(default)s)")
-    parser.add_argument("--acpc-grid", type=bids_app.parse_grid, default=(256, 1.0), metavar="NxMM",
-                        help="grid of the resampled image, as given to the run (default 256x1)")
-    parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
+    parser.add_argument("--acpc-grid", type=bids_app.parse_grid,
+                        default=(schema.DEFAULT_GRID_SIZE, schema.DEFAULT_GRID_VOXEL), metavar="NxMM",
+                        help=f"grid of the resampled image, as given to the run (default {schema.DEFAULT_GRID})")
+    parser.add_argument("--acpc-origin", choices=list(schema.ORIGINS), default=schema.DEFAULT_ORIGIN,
                         help="origin of the aligned images, as given to the run (default: the AC)")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: a free one)")
     parser.add_argument("--no-browser", action="store_true", help="print the address without opening a browser")

@@ -6,22 +6,21 @@ import json
 import os
 
 from report.group_table import scan_of_row
-from tessaloid_cohort import group_table
+from tessaloid_cohort import group_table, schema
 
 from review import served_paths
 from review.request_faults import Conflict
 
-LANDMARK_REPORT_SUFFIX = "_landmarks.json"
 # What the viewer reads of a volume: name -> the per-volume command's suffix.
-VIEWED = {"image": "_acpc.nii.gz", "itk": "_itk.txt", "markups": "_markups.mrk.json", "result": "_acpc.txt",
-          "figure": "_qc.png"}
+VIEWED = {"image": schema.ACPC_HEADER_IMAGE_SUFFIX, "itk": schema.ITK_TRANSFORM_SUFFIX,
+          "markups": schema.MARKUPS_SUFFIX, "result": schema.RESULT_SUFFIX, "figure": schema.QC_SUFFIX}
 STAGES = {"seconds_reading": "reading", "seconds_plane_search": "planeSearch", "seconds_detection": "detection",
           "seconds_writing": "writing"}
 
 
 def result_names(folder):
-    return sorted(name[:-len(LANDMARK_REPORT_SUFFIX)] for name in os.listdir(folder)
-                  if name.endswith(LANDMARK_REPORT_SUFFIX))
+    return sorted(name[:-len(schema.LANDMARKS_SUFFIX)] for name in os.listdir(folder)
+                  if name.endswith(schema.LANDMARKS_SUFFIX))
 
 
 class VolumeResults:
@@ -33,28 +32,28 @@ class VolumeResults:
         self.names = result_names(output_dir)
         if not self.names:
             raise ValueError(f"{output_dir} holds neither group_acpc.tsv nor per-volume results "
-                             f"(*{LANDMARK_REPORT_SUFFIX})")
+                             f"(*{schema.LANDMARKS_SUFFIX})")
 
     def table(self):
         """The report's scans, one per result, named by the result's NAME (its subject and file)."""
         return [scan_of_row(self.output_dir, line, self._row(name)) for line, name in enumerate(self.names, start=2)]
 
     def _row(self, name):
-        row = dict.fromkeys(group_table.COLUMNS, group_table.MISSING)
+        row = dict.fromkeys(schema.GROUP_TABLE_COLUMNS, schema.MISSING)
         row.update(subject=name, file=name, status="ok", corrected="no", flags="", message="")
         missing = self._missing(name)
         if missing:
             row.update(status="failed", message=f"{name} has no {', '.join(missing)}: run tessaloid-acpc with -all")
             return row
         try:
-            with open(os.path.join(self.output_dir, name + LANDMARK_REPORT_SUFFIX), encoding="utf-8") as stream:
+            with open(os.path.join(self.output_dir, name + schema.LANDMARKS_SUFFIX), encoding="utf-8") as stream:
                 volume = json.load(stream)["volumes"][0]
             values = group_table.measurements_of_volume(volume)
             values.update({column: f"{volume['stageSeconds'][stage]:.3f}" for column, stage in STAGES.items()})
         except (OSError, ValueError, KeyError, IndexError, TypeError) as error:
-            row.update(status="failed", message=f"{name + LANDMARK_REPORT_SUFFIX} cannot be read: {error!r}")
+            row.update(status="failed", message=f"{name + schema.LANDMARKS_SUFFIX} cannot be read: {error!r}")
             return row
-        row.update(values, figure=name + VIEWED["figure"], landmarks=name + LANDMARK_REPORT_SUFFIX)
+        row.update(values, figure=name + VIEWED["figure"], landmarks=name + schema.LANDMARKS_SUFFIX)
         return row
 
     def _missing(self, name):

@@ -2,13 +2,16 @@
 group row of a scan without a record, and the progress lines."""
 import io
 import os
+import re
 import sys
 import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.environ["TESSALOID_SOURCE_DIR"], "src", "cohort"))
 
-from tessaloid_cohort import files, fix_files, group_table, progress, scans  # noqa: E402
+from tessaloid_cohort import files, fix_files, group_table, progress, scans, schema  # noqa: E402
+
+SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 
 
 def touch(root, relative):
@@ -34,6 +37,34 @@ class WritingInPlace(unittest.TestCase):
                 with open(path) as stream:
                     self.assertEqual(stream.read(), '{\n  "status": "ok"\n}\n')
                 self.assertEqual(os.listdir(folder), ["record.json"])
+
+
+class TheCppSideAgrees(unittest.TestCase):
+    """The Python side names the per-volume command's outputs and defaults in its schema; these read the C++
+    headers that the command is built from, so that a suffix or default changed on one side alone fails here."""
+
+    def read_source(self, relative):
+        with open(os.path.join(SOURCE, relative), encoding="utf-8") as stream:
+            return stream.read()
+
+    def test_every_output_suffix_of_the_per_volume_command_and_no_other(self):
+        header = self.read_source("src/cohort/volume_settings.h")
+        cpp = {re.sub(r"([A-Z])", r"_\1", name).upper() + "_SUFFIX": suffix
+               for name, suffix in re.findall(r'inline constexpr const char\* (\w+)Suffix = "([^"]*)";', header)}
+        python = {name: getattr(schema, name) for name in dir(schema) if name.endswith("_SUFFIX")}
+        self.assertEqual(len(cpp), 8)
+        self.assertEqual(python, cpp)
+
+    def test_the_default_grid_and_compression_level(self):
+        images = self.read_source("src/front/nifti_output_options.h")
+        volume = self.read_source("src/cohort/volume_settings.h")
+        cases = [(schema.DEFAULT_GRID_SIZE, int(re.search(r"\bint gridSize = (\d+);", images)[1])),
+                 (schema.DEFAULT_GRID_VOXEL, float(re.search(r"\bfloat gridVoxel = ([0-9.]+)f;", images)[1])),
+                 (schema.DEFAULT_COMPRESSION_LEVEL, int(re.search(r"defaultCompressionLevel = (\d+);", volume)[1]))]
+        for python, cpp in cases:
+            with self.subTest(cpp=cpp):
+                self.assertEqual(python, cpp)
+        self.assertEqual(schema.DEFAULT_GRID, "256x1")
 
 
 class FindingScans(unittest.TestCase):
@@ -108,11 +139,11 @@ class GroupTable(unittest.TestCase):
     def test_a_scan_without_record_is_a_failed_row_with_every_column(self):
         scan = scans.Scan("01", "2", "sub-01/ses-2/anat/sub-01_ses-2_T1w.nii.gz", "sub-01_ses-2")
         row = group_table.group_row(tempfile.mkdtemp(), scan)
-        self.assertEqual(list(row), group_table.COLUMNS)
+        self.assertEqual(tuple(row), schema.GROUP_TABLE_COLUMNS)
         self.assertEqual((row["subject"], row["session"], row["status"], row["corrected"], row["flags"]),
                          ("01", "2", "failed", "no", ""))
         self.assertTrue(row["message"].startswith("not run"))
-        self.assertEqual({row[c] for c in group_table.COLUMNS[5:17] + ["figure", "landmarks"]}, {"n/a"})
+        self.assertEqual({row[c] for c in schema.GROUP_TABLE_COLUMNS[5:17] + ("figure", "landmarks")}, {"n/a"})
 
     def test_a_workflow_job_that_failed_keeps_its_message_in_the_row(self):
         # Snakemake removes a failed job's outputs, its run record among them, and keeps its log.

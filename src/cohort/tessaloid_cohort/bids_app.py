@@ -4,7 +4,7 @@ import dataclasses
 import os
 import sys
 
-from . import files, group_table, participant, scans
+from . import files, group_table, participant, scans, schema
 from .progress import Progress
 
 
@@ -22,7 +22,7 @@ class Settings:
     origin: str
     # gzip level of the .nii.gz derivatives (the per-volume command's -gzlevel); it changes their size, not
     # what they hold.
-    compression_level: int = 1
+    compression_level: int = schema.DEFAULT_COMPRESSION_LEVEL
 
 
 def parse_grid(text):
@@ -30,7 +30,7 @@ def parse_grid(text):
     try:
         size, voxel = int(size), float(voxel)
     except ValueError:
-        raise argparse.ArgumentTypeError(f"'{text}' is not NxMM, e.g. 256x1") from None
+        raise argparse.ArgumentTypeError(f"'{text}' is not NxMM, e.g. {schema.DEFAULT_GRID}") from None
     if size < 1 or not voxel > 0:
         raise argparse.ArgumentTypeError(f"'{text}' needs N >= 1 voxels of MM > 0 mm")
     return size, voxel
@@ -63,11 +63,12 @@ def argument_parser(default_model):
     parser.add_argument("--fix", metavar="DIR",
                         help="folder of corrected landmarks (Slicer .mrk.json or .fcsv named after the scan): "
                              "those scans take the AC and PC given there")
-    parser.add_argument("--acpc-grid", type=parse_grid, default=(256, 1.0), metavar="NxMM",
-                        help="grid of the resampled image (default 256x1)")
-    parser.add_argument("--acpc-origin", choices=["ac", "mid"], default="ac",
+    parser.add_argument("--acpc-grid", type=parse_grid, default=(schema.DEFAULT_GRID_SIZE, schema.DEFAULT_GRID_VOXEL),
+                        metavar="NxMM", help=f"grid of the resampled image (default {schema.DEFAULT_GRID})")
+    parser.add_argument("--acpc-origin", choices=list(schema.ORIGINS), default=schema.DEFAULT_ORIGIN,
                         help="origin of the aligned images: the AC (default) or the AC-PC midpoint")
-    parser.add_argument("--compression-level", type=parse_compression_level, default=1, metavar="LEVEL",
+    parser.add_argument("--compression-level", type=parse_compression_level, default=schema.DEFAULT_COMPRESSION_LEVEL,
+                        metavar="LEVEL",
                         help="gzip level of the .nii.gz derivatives, 1 (fastest, default) to 12 (smallest)")
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 3 when no scan failed but some need review")

@@ -3,18 +3,18 @@ import copy
 import json
 import os
 
-from . import files
+from . import files, schema
 
 # The per-volume command's output suffixes (tessaloid-acpc -all) -> the derivative name after the scan's
 # entities, in the scan's anat folder unless the name starts with "figures/".
 DERIVATIVE_OF_OUTPUT = {
-    "_acpcres.nii.gz": "{entities}_space-ACPC_T1w.nii.gz",
-    "_acpc.nii.gz": "{entities}_space-ACPC_desc-headeronly_T1w.nii.gz",
-    "_itk.txt": "{entities}_from-T1w_to-ACPC_mode-image_xfm.txt",
-    "_flirt.mat": "{entities}_from-T1w_to-ACPC_mode-image_desc-flirt_xfm.mat",
-    "_markups.mrk.json": "{entities}_desc-landmarks_markups.mrk.json",
-    "_qc.png": "figures/{entities}_acpc.png",
-    "_acpc.txt": "{entities}_acpc.txt",
+    schema.ACPC_RESAMPLED_IMAGE_SUFFIX: "{entities}_space-ACPC_T1w.nii.gz",
+    schema.ACPC_HEADER_IMAGE_SUFFIX: "{entities}_space-ACPC_desc-headeronly_T1w.nii.gz",
+    schema.ITK_TRANSFORM_SUFFIX: "{entities}_from-T1w_to-ACPC_mode-image_xfm.txt",
+    schema.FLIRT_MATRIX_SUFFIX: "{entities}_from-T1w_to-ACPC_mode-image_desc-flirt_xfm.mat",
+    schema.MARKUPS_SUFFIX: "{entities}_desc-landmarks_markups.mrk.json",
+    schema.QC_SUFFIX: "figures/{entities}_acpc.png",
+    schema.RESULT_SUFFIX: "{entities}_acpc.txt",
 }
 SIDECAR = "{entities}_space-ACPC_desc-headeronly_T1w.json"
 RESAMPLED_SIDECAR = "{entities}_space-ACPC_T1w.json"

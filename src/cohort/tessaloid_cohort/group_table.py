@@ -3,12 +3,8 @@ import json
 import math
 import os
 
-from . import derivatives, files, participant
-
-COLUMNS = ["subject", "session", "file", "status", "corrected", "acpc_length_mm", "plane_yaw_deg", "plane_roll_deg",
-           "rp_score", "ac_score", "pc_score", "confidence", "needs_review", "seconds_reading",
-           "seconds_plane_search", "seconds_detection", "seconds_writing", "flags", "message", "figure", "landmarks"]
-MISSING = "n/a"
+from . import files, participant
+from .schema import GROUP_TABLE_COLUMNS, MISSING
 
 
 def plane_angles(normal):
@@ -72,7 +68,7 @@ def workflow_failure(output_dir, scan):
 
 def group_row(output_dir, scan):
     record = participant.read_record(output_dir, scan)
-    row = dict.fromkeys(COLUMNS, MISSING)
+    row = dict.fromkeys(GROUP_TABLE_COLUMNS, MISSING)
     row.update(subject=scan.subject, session=scan.session or MISSING, file=scan.file, flags="", message="")
     if record is None:
         row.update(status="failed", corrected="no",
@@ -96,6 +92,7 @@ def group_row(output_dir, scan):
 def write_group_table(output_dir, scans):
     """Writes OUTPUT_DIR/group_acpc.tsv in place; returns the rows."""
     rows = [group_row(output_dir, scan) for scan in scans]
-    lines = ["\t".join(COLUMNS)] + ["\t".join(row[column] for column in COLUMNS) for row in rows]
+    lines = ["\t".join(GROUP_TABLE_COLUMNS)]
+    lines += ["\t".join(row[column] for column in GROUP_TABLE_COLUMNS) for row in rows]
     files.write_in_place(os.path.join(output_dir, "group_acpc.tsv"), "\n".join(lines) + "\n")
     return rows

@@ -11,16 +11,18 @@ import os
 
 from nipype.interfaces.base import CommandLine, CommandLineInputSpec, File, TraitedSpec, traits
 
+from . import schema
+
 # Output name -> the per-volume command's suffix, each written when all_outputs is set (the result always).
 OUTPUT_SUFFIXES = {
-    "result_file": "_acpc.txt",
-    "landmarks_file": "_landmarks.json",
-    "markups_file": "_markups.mrk.json",
-    "qc_picture": "_qc.png",
-    "header_only_image": "_acpc.nii.gz",
-    "resampled_image": "_acpcres.nii.gz",
-    "itk_transform": "_itk.txt",
-    "flirt_matrix": "_flirt.mat",
+    "result_file": schema.RESULT_SUFFIX,
+    "landmarks_file": schema.LANDMARKS_SUFFIX,
+    "markups_file": schema.MARKUPS_SUFFIX,
+    "qc_picture": schema.QC_SUFFIX,
+    "header_only_image": schema.ACPC_HEADER_IMAGE_SUFFIX,
+    "resampled_image": schema.ACPC_RESAMPLED_IMAGE_SUFFIX,
+    "itk_transform": schema.ITK_TRANSFORM_SUFFIX,
+    "flirt_matrix": schema.FLIRT_MATRIX_SUFFIX,
 }
 
 
@@ -31,8 +33,9 @@ class AcpcEstimationInputSpec(CommandLineInputSpec):
     orientation = traits.Str(argstr="-orient %s", desc="orientation code (needed for ANALYZE volumes only)")
     all_outputs = traits.Bool(True, usedefault=True, argstr="-all",
                               desc="write the reports, aligned images and transforms beside the result")
-    acpc_grid = traits.Str(argstr="-acpcgrid %s", desc="grid of the resampled image, NxMM (default 256x1)")
-    acpc_origin = traits.Enum("ac", "mid", argstr="-acpcorigin %s", desc="origin of the aligned images")
+    acpc_grid = traits.Str(argstr="-acpcgrid %s",
+                           desc=f"grid of the resampled image, NxMM (default {schema.DEFAULT_GRID})")
+    acpc_origin = traits.Enum(*schema.ORIGINS, argstr="-acpcorigin %s", desc="origin of the aligned images")
     compression_level = traits.Range(1, 12, argstr="-gzlevel %d",
                                      desc="gzip level of the .nii.gz images, 1 (fastest, default) to 12 (smallest)")
     fix_file = File(exists=True, argstr="-fix %s", desc="corrected AC and PC (Slicer .mrk.json or .fcsv)")

@@ -21,7 +21,7 @@ import subprocess
 import tempfile
 import time
 
-from . import derivatives, files, fix_files
+from . import derivatives, files, fix_files, schema
 
 STAGING = ".work"
 LOCKS = os.path.join(STAGING, "locks")
@@ -163,7 +163,7 @@ class ScanJob:
         if completed.returncode != 0:
             return {"status": "failed", "exitStatus": completed.returncode,
                     "message": failure_message(completed.stdout)}
-        with open(prefix + "_landmarks.json", encoding="utf-8") as stream:
+        with open(prefix + schema.LANDMARKS_SUFFIX, encoding="utf-8") as stream:
             report = json.load(stream)
         header_only, resampled = derivatives.sidecars(scan, report, settings.grid_size, settings.grid_voxel,
                                                       settings.origin)
@@ -186,7 +186,7 @@ class ScanJob:
         return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": stage_seconds,
                 "needsReview": volume["confidence"]["needsReview"], "reasons": volume["confidence"]["reasons"],
                 "landmarks": derivatives.derivative_path(scan, derivatives.SIDECAR),
-                "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT["_qc.png"])}
+                "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT[schema.QC_SUFFIX])}
 
 
 def run_participants(settings, scans, progress):
