@@ -17,7 +17,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 
 source = pathlib.Path(__file__).resolve().parents[2]
-sys.path[:0] = [str(source / "src"), str(source / "tests" / "report")]
+sys.path[:0] = [str(source / "src"), str(source / "src" / "cohort"), str(source / "tests" / "report")]
 import cohort_fixture  # noqa: E402
 from report.write_report import write_report  # noqa: E402
 

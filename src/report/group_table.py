@@ -3,28 +3,7 @@ import dataclasses
 import math
 
 from report.report_failure import ReportFailure
-
-MISSING = "n/a"
-
-# The columns every group table starts with, in this order; more may follow.
-TEXT_COLUMNS = ("subject", "session", "file", "status", "corrected")
-NUMBER_COLUMNS = (
-    "acpc_length_mm",
-    "plane_yaw_deg",
-    "plane_roll_deg",
-    "rp_score",
-    "ac_score",
-    "pc_score",
-    "confidence",
-)
-STAGE_COLUMNS = ("seconds_reading", "seconds_plane_search", "seconds_detection", "seconds_writing")
-REQUIRED_COLUMNS = (
-    TEXT_COLUMNS
-    + NUMBER_COLUMNS
-    + ("needs_review",)
-    + STAGE_COLUMNS
-    + ("flags", "message", "figure", "landmarks")
-)
+from tessaloid_cohort.schema import GROUP_TABLE_COLUMNS, MISSING, NUMBER_COLUMNS, STAGE_COLUMNS
 
 
 @dataclasses.dataclass
@@ -66,7 +45,8 @@ def read_group_table(path):
     if not lines:
         raise ReportFailure(f"The group table {path} is empty: it has no header line")
     header = lines[0].split("\t")
-    missing = [column for column in REQUIRED_COLUMNS if column not in header]
+    # Every column the group level writes, in any order; more may follow.
+    missing = [column for column in GROUP_TABLE_COLUMNS if column not in header]
     if missing:
         raise ReportFailure(f"The group table {path} lacks the column(s) {', '.join(missing)}")
     scans = []

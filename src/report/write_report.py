@@ -2,7 +2,6 @@
 import base64
 import os
 import pathlib
-import secrets
 import sys
 
 from report.group_table import read_group_table
@@ -10,6 +9,7 @@ from report.outlier_rules import cohort_ranges, flags_of_scan
 from report.ratings_table import RATINGS_NAME, read_ratings
 from report.report_failure import ReportFailure
 from report.report_page import render_page
+from tessaloid_cohort.files import write_in_place
 
 PICTURE_TYPES = {".png": "image/png", ".jpg": "image/jpeg", ".jpeg": "image/jpeg", ".svg": "image/svg+xml"}
 
@@ -35,7 +35,13 @@ def write_report(output_dir, table_path, report_path, ratings_path=None):
     flags = [flags_of_scan(scan, ranges) for scan in scans]
     pictures = [_picture_uri(pathlib.Path(output_dir), scan.figure) for scan in scans]
     title = pathlib.Path(os.path.abspath(output_dir)).name
-    _write_in_place(pathlib.Path(report_path), render_page(scans, flags, ranges, pictures, given_ratings, title))
+    page = render_page(scans, flags, ranges, pictures, given_ratings, title)
+    report_path = pathlib.Path(report_path)
+    try:
+        # A folder that is not there is a mistake in -o, not one to make.
+        write_in_place(report_path, page, make_folder=False)
+    except OSError as error:
+        raise ReportFailure(f"Cannot write the report {report_path}: {error.strerror}") from error
     return len(scans)
 
 
@@ -54,30 +60,3 @@ def _picture_uri(output_dir, figure):
         return None
     return f"data:{kind};base64," + base64.b64encode(data).decode("ascii")
 
-
-def _create_temporary(folder, prefix, suffix):
-    """A new file of a name no other has in the folder, open for writing, with the mode an ordinary write gives
-    (0666 less the umask; mkstemp's files are private)."""
-    while True:
-        temporary = folder / f"{prefix}{secrets.token_hex(6)}{suffix}"
-        try:
-            return os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666), temporary
-        except FileExistsError:
-            continue
-
-
-def _write_in_place(path, text):
-    folder = path.parent if str(path.parent) else pathlib.Path(".")
-    try:
-        descriptor, temporary = _create_temporary(folder, f".{path.name}.", ".tmp")
-    except OSError as error:
-        raise ReportFailure(f"Cannot write the report {path}: {error.strerror}") from error
-    try:
-        with os.fdopen(descriptor, "w", encoding="utf-8") as page:
-            page.write(text)
-            page.flush()
-            os.fsync(page.fileno())
-        os.replace(temporary, path)
-    except OSError as error:
-        os.unlink(temporary)
-        raise ReportFailure(f"Cannot write the report {path}: {error.strerror}") from error

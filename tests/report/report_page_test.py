@@ -11,7 +11,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path[:0] = [str(pathlib.Path(__file__).parent), str(pathlib.Path(__file__).parents[2] / "src")]
+sys.path[:0] = [str(pathlib.Path(__file__).parent), str(pathlib.Path(__file__).parents[2] / "src"),
+                 str(pathlib.Path(__file__).parents[2] / "src" / "cohort")]
 
 import cohort_fixture  # noqa: E402
 from report.ratings_table import read_ratings  # noqa: E402

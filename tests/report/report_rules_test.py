@@ -4,7 +4,8 @@ import sys
 import tempfile
 import unittest
 
-sys.path[:0] = [str(pathlib.Path(__file__).parent), str(pathlib.Path(__file__).parents[2] / "src")]
+sys.path[:0] = [str(pathlib.Path(__file__).parent), str(pathlib.Path(__file__).parents[2] / "src"),
+                 str(pathlib.Path(__file__).parents[2] / "src" / "cohort")]
 
 import cohort_fixture  # noqa: E402
 from report.group_table import NUMBER_COLUMNS, STAGE_COLUMNS, Scan, read_group_table  # noqa: E402

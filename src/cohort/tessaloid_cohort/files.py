@@ -17,11 +17,13 @@ def create_temporary(folder, prefix, suffix):
             continue
 
 
-def write_in_place(path, data):
+def write_in_place(path, data, make_folder=True):
     """Writes bytes or text under a temporary name in the file's folder, flushes them to disk and renames them
-    into place, so an interrupted run leaves either the old file or the whole new one."""
+    into place, so an interrupted run leaves either the old file or the whole new one. The folder is made when
+    missing unless make_folder is False."""
     folder = os.path.dirname(path) or "."
-    os.makedirs(folder, exist_ok=True)
+    if make_folder:
+        os.makedirs(folder, exist_ok=True)
     handle, temporary = create_temporary(folder, ".", ".part")
     try:
         with os.fdopen(handle, "wb") as stream:

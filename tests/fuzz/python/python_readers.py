@@ -10,7 +10,7 @@ import pathlib
 import sys
 
 SOURCE = pathlib.Path(__file__).resolve().parents[3]  # tests/fuzz/python -> the source tree
-sys.path.insert(0, str(SOURCE / "src"))
+sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort")]
 
 from report.group_table import read_group_table  # noqa: E402
 from report.ratings_table import RATINGS, read_ratings  # noqa: E402
