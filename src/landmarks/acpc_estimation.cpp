@@ -215,8 +215,3 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     estimate.seconds.writing = clock.lap();
     return estimate;
 }
-
-Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii)
-{
-    return estimateAcpc(volume, model, radii).acpc;
-}

@@ -83,6 +83,3 @@ VolumeEstimate estimateAcpc(const InputVolume& volume, const LandmarkModel& mode
 
 // AC-PC distance in mm, from the levelled AC and PC (which share z = 0 up to rounding).
 double acpcDistanceMm(const VolumeEstimate& estimate);
-
-// The volume's AC-PC transformation (volume centred mm -> AC-PC mm) alone.
-Matrix4 findacpctransform(const InputVolume& volume, const LandmarkModel& model, SearchRadii radii);

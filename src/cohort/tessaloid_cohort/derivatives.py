@@ -35,12 +35,6 @@ def derivative_path(scan, pattern):
     return f"{scan.folder}/{name}"
 
 
-def scan_outputs(scan):
-    """Every derivative of a scan, relative to the output folder (the run record excluded)."""
-    paths = [derivative_path(scan, pattern) for pattern in DERIVATIVE_OF_OUTPUT.values()]
-    return paths + [derivative_path(scan, SIDECAR), derivative_path(scan, RESAMPLED_SIDECAR)]
-
-
 def dataset_description(version, model_sha256, source_dataset_name):
     return {
         "Name": f"{source_dataset_name} in AC-PC space" if source_dataset_name else "AC-PC space",
@@ -97,7 +91,7 @@ def _resampled_voxels(volume, grid_size, grid_voxel, origin):
     return voxels
 
 
-def sidecars(scan, report, grid_size=256, grid_voxel=1.0, origin="ac"):
+def sidecars(scan, report, grid_size, grid_voxel, origin):
     """The two image sidecars of a scan from its landmark report (whose stage times are left out, so that the
     derivatives of the same inputs are the same bytes whichever run made them). Returns (header-only image
     sidecar, resampled image sidecar)."""
