@@ -37,7 +37,8 @@ constexpr CommandOption<CompositionSettings> options[] = {
 constexpr OptionRefusals refusals = {
     refuseArgument,
     [](const std::string& word) { throw Failure("\nOption " + word + " requires an argument.\n" + usage, exitUsage); },
-    [](const std::string& word, const std::string&, const std::string&) { refuseArgument(word); },  // none takes a value
+    // No option of this command takes a value it could refuse.
+    [](const std::string& word, const std::string&, const std::string&) { refuseArgument(word); },
 };
 
 CompositionSettings readCompositionCommandLine(int argc, const char* const argv[])

@@ -11,7 +11,8 @@
 
 namespace {
 
-const std::string usageHead = "\nUsage: tessaloid-acpc <volume> -o <output prefix> [-v -m <model> -orient <code>] [outputs]\n\n";
+const std::string usageHead =
+    "\nUsage: tessaloid-acpc <volume> -o <output prefix> [-v -m <model> -orient <code>] [outputs]\n\n";
 
 [[noreturn]] void refuse(const std::string& message)
 {
