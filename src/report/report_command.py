@@ -6,18 +6,16 @@ import sys
 from report.ratings_table import RATINGS_NAME
 from report.report_failure import ReportFailure
 from report.write_report import write_report
-
-TABLE_NAME = "group_acpc.tsv"
-REPORT_NAME = "report.html"
+from tessaloid_cohort.schema import GROUP_TABLE_NAME, REPORT_NAME
 
 
 def main(arguments=None):
     parser = argparse.ArgumentParser(
         prog="tessaloid-report",
         description="Writes one self-contained HTML page (report.html) from a folder's group table"
-        f" ({TABLE_NAME}) and the QC pictures it names.",
+        f" ({GROUP_TABLE_NAME}) and the QC pictures it names.",
     )
-    parser.add_argument("folder", help=f"the output folder holding {TABLE_NAME}")
+    parser.add_argument("folder", help=f"the output folder holding {GROUP_TABLE_NAME}")
     parser.add_argument("-o", "--output", help=f"the page to write (default: FOLDER/{REPORT_NAME})")
     parser.add_argument(
         "--ratings",
@@ -25,7 +23,7 @@ def main(arguments=None):
     )
     options = parser.parse_args(arguments)
     folder = pathlib.Path(options.folder)
-    table = folder / TABLE_NAME
+    table = folder / GROUP_TABLE_NAME
     report = pathlib.Path(options.output) if options.output else folder / REPORT_NAME
     try:
         if not folder.is_dir():

@@ -41,7 +41,7 @@ class BidsOutput:
         self.fix_dir = fix_dir
         self.apply_settings = apply_settings
         self.can_apply = apply_settings is not None
-        self.table_path = os.path.join(output_dir, "group_acpc.tsv")
+        self.table_path = os.path.join(output_dir, schema.GROUP_TABLE_NAME)
         self.scans = [cohort_scan(scan.file) for scan in read_group_table(self.table_path)]
         self.apply_lock = threading.Lock()  # POSIX locks do not keep two threads of one process apart
 

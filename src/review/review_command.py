@@ -24,8 +24,8 @@ def argument_parser(default_model):
         prog="tessaloid-review",
         description="Serves the report of a tessaloid-bids output folder on 127.0.0.1, with a viewer to move the "
                     "landmarks of a scan, save them as its fix and run the scan again with it.")
-    parser.add_argument("output_dir", help="the BIDS app's output folder (it holds group_acpc.tsv), or a folder of "
-                                           "per-volume results (tessaloid-acpc -o FOLDER/NAME -all)")
+    parser.add_argument("output_dir", help=f"the BIDS app's output folder (it holds {schema.GROUP_TABLE_NAME}), or a "
+                                           "folder of per-volume results (tessaloid-acpc -o FOLDER/NAME -all)")
     parser.add_argument("--bids-dir", metavar="DIR",
                         help="the BIDS dataset the output folder was made from; without it fixes are saved, not applied")
     parser.add_argument("--fix-dir", metavar="DIR",
@@ -54,10 +54,11 @@ def apply_settings(arguments, tools_dir, version, output_dir, fix_dir):
 
 def cohort_of(arguments, tools_dir, version, output_dir, fix_dir):
     """The BIDS app's output when the folder holds its group table, else a folder of per-volume results."""
-    if os.path.exists(os.path.join(output_dir, "group_acpc.tsv")):
+    if os.path.exists(os.path.join(output_dir, schema.GROUP_TABLE_NAME)):
         return BidsOutput(output_dir, fix_dir, apply_settings(arguments, tools_dir, version, output_dir, fix_dir))
     if arguments.bids_dir:
-        raise ValueError(f"{output_dir} has no group_acpc.tsv: --bids-dir is for the BIDS app's output folder")
+        raise ValueError(f"{output_dir} has no {schema.GROUP_TABLE_NAME}: --bids-dir is for the BIDS app's output "
+                         "folder")
     return VolumeResults(output_dir, fix_dir)
 
 

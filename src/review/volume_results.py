@@ -31,7 +31,7 @@ class VolumeResults:
         self.fix_dir = fix_dir
         self.names = result_names(output_dir)
         if not self.names:
-            raise ValueError(f"{output_dir} holds neither group_acpc.tsv nor per-volume results "
+            raise ValueError(f"{output_dir} holds neither {schema.GROUP_TABLE_NAME} nor per-volume results "
                              f"(*{schema.LANDMARKS_SUFFIX})")
 
     def table(self):

@@ -100,8 +100,8 @@ def write_report_if_available(output_dir, source_dir):
         from report.write_report import write_report
     except ImportError:
         return None
-    report_path = os.path.join(output_dir, "report.html")
-    write_report(output_dir, os.path.join(output_dir, "group_acpc.tsv"), report_path)
+    report_path = os.path.join(output_dir, schema.REPORT_NAME)
+    write_report(output_dir, os.path.join(output_dir, schema.GROUP_TABLE_NAME), report_path)
     return report_path
 
 
@@ -164,7 +164,7 @@ def run_level(arguments, settings, chosen, source_dir):
             return 1
         failed = sum(row["status"] != "ok" for row in rows)
         review = sum(row["needs_review"] == "yes" for row in rows)
-        print(f"{len(rows)} scans in {os.path.join(settings.output_dir, 'group_acpc.tsv')}"
+        print(f"{len(rows)} scans in {os.path.join(settings.output_dir, schema.GROUP_TABLE_NAME)}"
               f"{', report ' + report if report else ''}; {failed} failed, {review} need review")
         return exit_status(failed, review, arguments.strict)
 

@@ -21,8 +21,8 @@ RESAMPLED_SIDECAR = "{entities}_space-ACPC_T1w.json"
 RUN_RECORD = "logs/{entities}_run.json"
 # Files beside the derivatives that BIDS does not name: the validator is told to pass over them (fixes/ and the
 # ratings table are the review server's, when it is run on the output folder).
-BIDS_IGNORE = ["figures/", "logs/", "fixes/", "group_acpc.tsv", "report.html", "acpc_ratings.tsv", "*_acpc.txt",
-               "*_markups.mrk.json", "*_desc-flirt_xfm.mat"]
+BIDS_IGNORE = ["figures/", "logs/", "fixes/", schema.GROUP_TABLE_NAME, schema.REPORT_NAME, "acpc_ratings.tsv",
+               "*_acpc.txt", "*_markups.mrk.json", "*_desc-flirt_xfm.mat"]
 
 
 def derivative_path(scan, pattern):

@@ -4,7 +4,7 @@ import math
 import os
 
 from . import files, participant
-from .schema import GROUP_TABLE_COLUMNS, MISSING
+from .schema import GROUP_TABLE_COLUMNS, GROUP_TABLE_NAME, MISSING
 
 
 def plane_angles(normal):
@@ -94,5 +94,5 @@ def write_group_table(output_dir, scans):
     rows = [group_row(output_dir, scan) for scan in scans]
     lines = ["\t".join(GROUP_TABLE_COLUMNS)]
     lines += ["\t".join(row[column] for column in GROUP_TABLE_COLUMNS) for row in rows]
-    files.write_in_place(os.path.join(output_dir, "group_acpc.tsv"), "\n".join(lines) + "\n")
+    files.write_in_place(os.path.join(output_dir, GROUP_TABLE_NAME), "\n".join(lines) + "\n")
     return rows

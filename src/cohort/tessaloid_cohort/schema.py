@@ -1,7 +1,8 @@
 """What the Python side knows of the outputs, named once: the per-volume command's file suffixes and the
 defaults of its aligned images (the C++ side names them in src/cohort/volume_settings.h and
-src/front/nifti_output_options.h; tests/cohort/cohort_package.py keeps the two the same), and the group table's
-columns. Standard library only and importing nothing, so that the report and the review server may take it too."""
+src/front/nifti_output_options.h; tests/cohort/cohort_package.py keeps the two the same), the group level's
+file names and the group table's columns. Standard library only and importing nothing, so that the report and
+the review server may take it too."""
 
 # The per-volume command's outputs, each its -o PREFIX followed by the suffix: the result file always, the others
 # on request (-all writes every one).
@@ -23,7 +24,11 @@ ORIGINS = ("ac", "mid")
 DEFAULT_ORIGIN = "ac"
 DEFAULT_COMPRESSION_LEVEL = 1
 
-# group_acpc.tsv: one row per scan, its columns in this order, grouped by what they hold; "n/a" where a value is
+# The group level's files in the output folder: the table and the report page made from it.
+GROUP_TABLE_NAME = "group_acpc.tsv"
+REPORT_NAME = "report.html"
+
+# The group table: one row per scan, its columns in this order, grouped by what they hold; "n/a" where a value is
 # missing, as BIDS tables write it.
 TEXT_COLUMNS = ("subject", "session", "file", "status", "corrected")
 NUMBER_COLUMNS = ("acpc_length_mm", "plane_yaw_deg", "plane_roll_deg", "rp_score", "ac_score", "pc_score",
