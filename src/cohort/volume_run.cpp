@@ -10,10 +10,8 @@
 #include "common/file_in_place.h"
 #include "front/landmark_report.h"
 #include "front/nifti_outputs.h"
-#include "front/png_file.h"
-#include "front/qc_picture.h"
 #include "front/review_status.h"
-#include "front/slicer_markups.h"
+#include "front/run_reports.h"
 #include "front/world_transform_files.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"
@@ -24,35 +22,12 @@ namespace {
 
 std::string outputName(const VolumeSettings& settings, const char* suffix) { return settings.prefix + suffix; }
 
-ReportedVolume reportedVolume(const InputVolume& volume, const VolumeEstimate& estimate)
+// The report files asked for, named after the prefix.
+ReportFiles reportFiles(const VolumeSettings& settings)
 {
-    // Only a world frame that the file itself states goes into the report.
-    std::optional<Affine4> voxelToWorld;
-    if (volume.voxelToWorld) {
-        voxelToWorld = widen(*volume.voxelToWorld);
-    }
-    return {"volume", volume.name, estimate, voxelToWorld};
-}
-
-void writeReports(const VolumeSettings& settings, const LandmarkModel& model, const InputVolume& volume,
-                  const VolumeEstimate& estimate)
-{
-    if (!settings.landmarks && !settings.markups && !settings.qcPicture) {
-        return;
-    }
-    const std::vector<ReportedVolume> volumes = {reportedVolume(volume, estimate)};
-    if (settings.qcPicture) {
-        const std::vector<QcRow> rows = {{"VOLUME", volume.name, &estimate.views, acpcDistanceMm(estimate),
-                                          estimate.confidence.value, estimate.confidence.needsReview}};
-        writePngFile(outputName(settings, qcSuffix), qcPicture(rows));
-    }
-    if (settings.landmarks) {
-        const ReportedModel reported{model.path, model.header, model.tail};
-        writeLandmarkReport(outputName(settings, landmarksSuffix), landmarkReport(reported, settings.radii, volumes));
-    }
-    if (settings.markups) {
-        writeFileInPlace(outputName(settings, markupsSuffix), slicerMarkups(volumes).dump(2) + "\n");
-    }
+    const auto named = [&](bool asked, const char* suffix) { return asked ? outputName(settings, suffix) : ""; };
+    return {named(settings.qcPicture, qcSuffix), named(settings.landmarks, landmarksSuffix),
+            named(settings.markups, markupsSuffix)};
 }
 
 void writeWorldTransforms(const VolumeSettings& settings, const InputVolume& volume, const VolumeEstimate& estimate)
@@ -93,7 +68,7 @@ int runVolume(VolumeSettings& settings)
         std::fputs(confidenceLine(volume.name, estimate.confidence).c_str(), stderr);
     }
 
-    writeReports(settings, model, volume, estimate);
+    writeReports(reportFiles(settings), model, settings.radii, {{"volume", volume, estimate}});
     writeWorldTransforms(settings, volume, estimate);
     writeAcpcImages(settings.acpcHeaderImage ? outputName(settings, acpcHeaderImageSuffix) : "",
                     settings.acpcResampledImage ? outputName(settings, acpcResampledImageSuffix) : "",

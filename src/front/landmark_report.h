@@ -13,7 +13,7 @@
 
 // One volume of a run as the landmark report states it.
 struct ReportedVolume {
-    std::string role;  // "target" or "subject"
+    std::string role;  // "target" or "subject"; "volume" for the per-volume command
     std::string name;  // the volume's file name as given on the command line
     VolumeEstimate estimate;
     // Voxel indices (i, j, k, 1) -> world RAS mm, for inputs whose file states it (NIfTI sform or

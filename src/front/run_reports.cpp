@@ -11,17 +11,16 @@
 
 namespace {
 
-std::vector<ReportedVolume> reportedVolumes(const std::array<VolumeRun, 2>& runs)
+std::vector<ReportedVolume> reportedVolumes(const std::vector<ReportedRun>& runs)
 {
-    const std::string roles[] = {"target", "subject"};
     std::vector<ReportedVolume> volumes;
-    for (std::size_t v = 0; v < runs.size(); v++) {
+    for (const ReportedRun& run : runs) {
         // Only a world frame that the file itself states goes into the report.
         std::optional<Affine4> voxelToWorld;
-        if (runs[v].volume.voxelToWorld) {
-            voxelToWorld = widen(*runs[v].volume.voxelToWorld);
+        if (run.volume.voxelToWorld) {
+            voxelToWorld = widen(*run.volume.voxelToWorld);
         }
-        volumes.push_back({roles[v], runs[v].volume.name, runs[v].estimate, voxelToWorld});
+        volumes.push_back({run.role, run.volume.name, run.estimate, voxelToWorld});
     }
     return volumes;
 }
@@ -41,20 +40,27 @@ void writeQcPicture(const std::string& path, const std::vector<ReportedVolume>& 
 
 }  // namespace
 
-void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs)
+void writeReports(const ReportFiles& files, const LandmarkModel& model, const SearchRadii& radii,
+                  const std::vector<ReportedRun>& runs)
 {
-    if (settings.qcPicture.empty() && settings.landmarksFile.empty() && settings.markupsFile.empty()) {
+    if (files.qcPicture.empty() && files.landmarks.empty() && files.markups.empty()) {
         return;
     }
     const std::vector<ReportedVolume> volumes = reportedVolumes(runs);
-    if (!settings.qcPicture.empty()) {
-        writeQcPicture(settings.qcPicture, volumes);
+    if (!files.qcPicture.empty()) {
+        writeQcPicture(files.qcPicture, volumes);
     }
-    if (!settings.landmarksFile.empty()) {
+    if (!files.landmarks.empty()) {
         const ReportedModel reported{model.path, model.header, model.tail};
-        writeLandmarkReport(settings.landmarksFile, landmarkReport(reported, settings.radii, volumes));
+        writeLandmarkReport(files.landmarks, landmarkReport(reported, radii, volumes));
     }
-    if (!settings.markupsFile.empty()) {
-        writeFileInPlace(settings.markupsFile, slicerMarkups(volumes).dump(2) + "\n");
+    if (!files.markups.empty()) {
+        writeFileInPlace(files.markups, slicerMarkups(volumes).dump(2) + "\n");
     }
+}
+
+void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs)
+{
+    writeReports({settings.qcPicture, settings.landmarksFile, settings.markupsFile}, model, settings.radii,
+                 {{"target", runs[0].volume, runs[0].estimate}, {"subject", runs[1].volume, runs[1].estimate}});
 }

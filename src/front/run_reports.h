@@ -1,13 +1,34 @@
 #pragma once
 
 #include <array>
+#include <string>
+#include <vector>
 
 #include "front/run_settings.h"
 #include "front/volume_pair_estimation.h"
 #include "landmarks/model_file.h"
 
-// Writes the files a run was asked for besides the transformation file, each in place and silently
-// (the verbose output is that of the transformation alone): the QC picture ("-qc"), the landmark
-// report ("-landmarks") and the Slicer markups ("-markups"). Runs are the target's, then the
-// subject's, both complete; the radii are those the run used, after validation.
+// The report files a run was asked for, each empty when not: the QC picture (PNG), the landmark report
+// (JSON) and the landmarks as 3D Slicer markups (.mrk.json).
+struct ReportFiles {
+    std::string qcPicture;
+    std::string landmarks;
+    std::string markups;
+};
+
+// One volume as the reports show it: its role ("target", "subject", or "volume" for the per-volume
+// command), the volume as read and its complete estimate.
+struct ReportedRun {
+    std::string role;
+    const InputVolume& volume;
+    const VolumeEstimate& estimate;
+};
+
+// Writes the report files asked for, each in place and silently (a command's verbose output is that of
+// its result file alone), the volumes in the order given; the radii are those the run used, after
+// validation. Both the pair tool and the per-volume command write their reports here.
+void writeReports(const ReportFiles& files, const LandmarkModel& model, const SearchRadii& radii,
+                  const std::vector<ReportedRun>& runs);
+
+// The pair tool's reports ("-qc", "-landmarks", "-markups"): the target's run, then the subject's.
 void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs);
