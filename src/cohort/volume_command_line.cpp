@@ -85,7 +85,6 @@ constexpr Option options[] = {
     {"-help", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
 };
 
-
 constexpr OptionRefusals refusals = {
     [](const std::string& word) { refuse("Option " + word + " not recognized."); },
     [](const std::string& word) { refuse("Option " + word + " requires an argument."); },

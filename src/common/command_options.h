@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -73,11 +74,13 @@ OptionsGiven readCommandOptions(int argc, const char* const argv[],
         }
         if (option == nullptr) {
             refusals.unknown(word);
+            throw std::logic_error("the refusal of an unknown option returned");
         }
         std::string argument;
         if (!option->argument.empty()) {
             if (i + 1 >= argc) {
                 refusals.missingArgument(word);
+                throw std::logic_error("the refusal of a missing argument returned");
             }
             argument = argv[++i];
         }
@@ -86,6 +89,7 @@ OptionsGiven readCommandOptions(int argc, const char* const argv[],
             option->take(argument, settings);
         } catch (const UnusableArgument& unusable) {
             refusals.unusableArgument(word, argument, unusable.expected);
+            throw std::logic_error("the refusal of an unusable argument returned");
         }
     }
     return given;

@@ -22,6 +22,9 @@ Field headerField(const unsigned char* header, std::size_t offset, bool swapped)
     return value;
 }
 
+// A header written in the other byte order has its size field read as something else than 348.
+bool isSwapped(const unsigned char* header) { return headerField<std::int32_t>(header, 0, false) != 348; }
+
 }  // namespace
 
 std::optional<std::string> headerProblem(const unsigned char* header, std::size_t held)
@@ -29,8 +32,7 @@ std::optional<std::string> headerProblem(const unsigned char* header, std::size_
     if (held < niftiHeaderBytes) {
         return "it holds " + std::to_string(held) + " bytes, fewer than the 348 of a NIfTI header";
     }
-    // A header written in the other byte order has its size field read as something else than 348.
-    const bool swapped = headerField<std::int32_t>(header, 0, false) != 348;
+    const bool swapped = isSwapped(header);
     if (swapped && headerField<std::int32_t>(header, 0, true) != 348) {
         return std::string("it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)");
     }
@@ -50,6 +52,15 @@ std::optional<std::string> headerProblem(const unsigned char* header, std::size_
     return std::nullopt;
 }
 
+int headerDatatype(const unsigned char* bytes) { return headerField<std::int16_t>(bytes, 70, isSwapped(bytes)); }
+
+bool headerGridIsPositive(const unsigned char* bytes)
+{
+    const bool swapped = isSwapped(bytes);
+    return headerField<std::int16_t>(bytes, 42, swapped) > 0 && headerField<std::int16_t>(bytes, 44, swapped) > 0 &&
+           headerField<std::int16_t>(bytes, 46, swapped) > 0;
+}
+
 NiftiImagePointer imageOfHeaderBytes(const std::vector<char>& bytes, const std::string& fileName)
 {
     if (bytes.size() < niftiHeaderBytes) {
@@ -57,7 +68,8 @@ NiftiImagePointer imageOfHeaderBytes(const std::vector<char>& bytes, const std::
     }
     nifti_1_header header;
     std::memcpy(&header, bytes.data(), sizeof header);
-    // The library swaps a header of the other byte order itself, as when it reads the file.
+    // The library's conversion swaps a header of the other byte order itself (it tells the order from
+    // dim[0] and the size field, as when it reads the file), and records the file's order in the image.
     return NiftiImagePointer(nifti_convert_nhdr2nim(header, fileName.c_str()));
 }
 

@@ -18,6 +18,13 @@ inline constexpr std::size_t niftiHeaderBytes = 348;
 // or an impossible voxel size. Nothing when none of these is the case.
 std::optional<std::string> headerProblem(const unsigned char* bytes, std::size_t held);
 
+// The data type code of a header that has no problem (headerProblem), in either byte order.
+int headerDatatype(const unsigned char* bytes);
+
+// Whether a header that has no problem gives a grid of at least one voxel along each of its first three
+// axes; the library refuses any other, in words of its own.
+bool headerGridIsPositive(const unsigned char* bytes);
+
 // The library's image of the header in the first 348 bytes, for the file `fileName` (the name its data
 // is read from): what the library's own reading of the file gives, without extensions. Null when the
 // library cannot make one.

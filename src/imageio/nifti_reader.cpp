@@ -224,14 +224,17 @@ std::vector<char> readFirstVolume(const nifti_image& image)
 
 // Where the first volume of the file whose header these bytes begin ends: the voxels' offset plus
 // their bytes. Nothing for a header the two-step reading below must judge: one with a problem, one the
-// library refuses, no voxels, a grid beyond the format's limits, or a data type without a real value.
+// library would refuse (and, with -v, say so twice), no voxels, voxels that start inside the header, a
+// grid beyond the format's limits, or a data type without a real value.
 std::optional<std::size_t> firstVolumeEnd(const std::vector<char>& header, const std::string& fileName)
 {
-    if (headerProblem(reinterpret_cast<const unsigned char*>(header.data()), header.size())) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
+    if (headerProblem(bytes, header.size()) || !hasOneRealValue(headerDatatype(bytes)) ||
+        !headerGridIsPositive(bytes)) {
         return std::nullopt;
     }
     const NiftiImagePointer image = imageOfHeaderBytes(header, fileName);
-    if (!image || image->nvox == 0 || !hasOneRealValue(image->datatype)) {
+    if (!image || image->nvox == 0 || image->iname_offset < static_cast<int>(niftiHeaderBytes)) {
         return std::nullopt;
     }
     try {
@@ -239,11 +242,38 @@ std::optional<std::size_t> firstVolumeEnd(const std::vector<char>& header, const
     } catch (const Failure&) {
         return std::nullopt;
     }
-    const std::uintmax_t end = static_cast<std::uintmax_t>(std::max(image->iname_offset, 0)) + firstVolumeBytes(*image);
-    if (end < niftiHeaderBytes || end > std::numeric_limits<std::size_t>::max() / 2) {
+    const std::uintmax_t end = static_cast<std::uintmax_t>(image->iname_offset) + firstVolumeBytes(*image);
+    if (end > std::numeric_limits<std::size_t>::max() / 2) {
         return std::nullopt;
     }
     return static_cast<std::size_t>(end);
+}
+
+// A compressed single file of exactly one volume, decompressed whole. Its header is inflated from the
+// file's first block and its length checked against the gzip trailer before the rest is read, so that
+// a file of several volumes, members or a damaged one costs no more than that block.
+std::optional<std::vector<char>> wholeCompressedVolume(std::ifstream& in, const std::string& fileName)
+{
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 18) {  // shorter than a gzip header and trailer
+        return std::nullopt;
+    }
+    std::vector<char> compressed(static_cast<std::size_t>(std::min<std::streamoff>(size, 1 << 16)));
+    in.seekg(0);
+    if (!in.read(compressed.data(), static_cast<std::streamsize>(compressed.size()))) {
+        return std::nullopt;
+    }
+    const std::optional<std::size_t> end = firstVolumeEnd(gunzipFirstBytes(compressed, niftiHeaderBytes), fileName);
+    if (!end) {
+        return std::nullopt;
+    }
+    compressed.resize(static_cast<std::size_t>(size));
+    in.seekg(0);
+    if (!in.read(compressed.data(), static_cast<std::streamsize>(size))) {
+        return std::nullopt;
+    }
+    return gunzipWhole(compressed, *end);
 }
 
 // A single file's bytes from its start to the end of its first volume, through one open: a compressed
@@ -255,16 +285,13 @@ std::optional<std::vector<char>> firstVolumeFileBytes(const std::string& fileNam
     if (!isSingleNiftiFileName(fileName) || !check_F_R_permission(fileName)) {
         return std::nullopt;
     }
-    if (nifti_is_gzfile(fileName.c_str())) {
-        const std::optional<std::vector<char>> compressed = wholeFileBytes(fileName);
-        if (!compressed) {
-            return std::nullopt;
-        }
-        const std::optional<std::size_t> end =
-            firstVolumeEnd(gunzipFirstBytes(*compressed, niftiHeaderBytes), fileName);
-        return end ? gunzipWhole(*compressed, *end) : std::nullopt;
-    }
     std::ifstream in(fileName, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    if (nifti_is_gzfile(fileName.c_str())) {
+        return wholeCompressedVolume(in, fileName);
+    }
     std::vector<char> bytes(niftiHeaderBytes);
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
         return std::nullopt;
@@ -273,9 +300,15 @@ std::optional<std::vector<char>> firstVolumeFileBytes(const std::string& fileNam
     if (!end) {
         return std::nullopt;
     }
+    // A file shorter than its header announces is told from its length, before anything is allocated.
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (size < 0 || static_cast<std::uintmax_t>(size) < *end) {
+        return std::nullopt;
+    }
+    in.seekg(static_cast<std::streamoff>(niftiHeaderBytes));
     bytes.resize(*end);
-    const std::size_t rest = *end - niftiHeaderBytes;
-    if (!in.read(bytes.data() + niftiHeaderBytes, static_cast<std::streamsize>(rest))) {
+    if (!in.read(bytes.data() + niftiHeaderBytes, static_cast<std::streamsize>(*end - niftiHeaderBytes))) {
         return std::nullopt;
     }
     return bytes;
@@ -322,7 +355,8 @@ NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
             const std::size_t held = znzread(header, 1, sizeof header, file);
             znzclose(file);
             const std::vector<char> bytes(header, header + held);
-            if (!headerProblem(header, held)) {
+            if (!headerProblem(header, held) && headerGridIsPositive(header) &&
+                nifti_datatype_is_valid(headerDatatype(header), 1)) {
                 const NiftiImagePointer image = imageOfHeaderBytes(bytes, fileName);
                 if (image && image->nvox > 0) {
                     checkMatrixSize(image->nx, image->ny, image->nz, fileName);

@@ -52,11 +52,11 @@ struct NiftiVolume {
     std::vector<char> bytesBeforeVoxels;
 };
 
-// Reads a NIfTI volume, printing nothing; a single file of one volume through one open. A 4-D input is read for its first volume, with
-// "\nWarning: %s holds %d volumes; only the first is used.\n" in warnings. Failures (exit 1): a file
-// that cannot be read ("\nError: cannot read %s\n\n", or "\nError: cannot read %s: <reason>.\n" for a
-// file too short for its header, not NIfTI-1, with a dimension count out of range, or truncated, with
-// the bytes it holds and the bytes its header announces; then "\nError: I could not read the input
-// image.\n\n"), and a data type without a real value per voxel (complex, RGB), naming the file and the
-// type, before any voxel is read.
+// Reads a NIfTI volume, printing nothing; a single file of one volume through one open. A 4-D input
+// is read for its first volume, with "\nWarning: %s holds %d volumes; only the first is used.\n" in
+// warnings. Failures (exit 1): a file that cannot be read ("\nError: cannot read %s\n\n", or
+// "\nError: cannot read %s: <reason>.\n" for a file too short for its header, not NIfTI-1, with a
+// dimension count out of range, or truncated, with the bytes it holds and the bytes its header
+// announces; then "\nError: I could not read the input image.\n\n"), and a data type without a real
+// value per voxel (complex, RGB), naming the file and the type, before any voxel is read.
 NiftiVolume readNiftiVolume(const std::string& name);

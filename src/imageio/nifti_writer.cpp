@@ -165,7 +165,7 @@ void writeNiftiCopyWithNewWorld(const std::string& input, const std::string& out
     // With the voxels in hand, only the header is needed: taken from the bytes the reader kept when it
     // has them and they hold no extensions (which the library reads from the file), else read again.
     const bool headerInHand = storedVoxels != nullptr && bytesBeforeVoxels != nullptr &&
-                              !bytesBeforeVoxels->empty() && !announcesExtensions(*bytesBeforeVoxels);
+                              bytesBeforeVoxels->size() >= niftiHeaderBytes && !announcesExtensions(*bytesBeforeVoxels);
     const NiftiImagePointer image(
         headerInHand ? imageOfHeaderBytes(*bytesBeforeVoxels, niftiFileName(input)).release()
                      : nifti_image_read(niftiFileName(input).c_str(), storedVoxels == nullptr ? 1 : 0));

@@ -10,7 +10,10 @@ namespace {
 [[noreturn]] void refuse(const std::string& why) { throw Failure("\nError: " + why + "\n\n", exitUsage); }
 
 // Whole numbers of the templates and the copies stay within a million: a larger one is a typing slip.
-int integerValue(const std::string& text) { return static_cast<int>(wholeNumberArgument(text, -1000000, 1000000, "a whole number")); }
+int integerValue(const std::string& text)
+{
+    return static_cast<int>(wholeNumberArgument(text, -1000000, 1000000, "a whole number"));
+}
 
 double realValue(const std::string& text) { return finiteNumberArgument(text, "a number"); }
 

@@ -157,7 +157,7 @@ class BidsApp(unittest.TestCase):
                     other = stream.read()
                 self.assertNotEqual(other, default)
                 self.assertEqual(gzip.decompress(other), gzip.decompress(default))
-        for level in ["0", "13", "fast", "6.5"]:
+        for level in ["0", "13", "fast", "6.5", "+3", " 7"]:
             with self.subTest(level=level):
                 completed = run_app(self.bids, output, "participant", "--compression-level", level, check_status=2)
                 self.assertIn(f"argument --compression-level: '{level}' is not a whole number from 1 to 12",

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -100,9 +102,30 @@ TEST(ReadNiftiVolume, EveryFormOfTheSameVolumeReadsTheSame)
         ASSERT_EQ(gzwrite(member, bytes.data() + from, static_cast<unsigned>(to - from)), static_cast<int>(to - from));
         ASSERT_EQ(gzclose(member), Z_OK);
     }
+    // The same file as another machine's byte order writes it: header and voxels swapped.
+    std::vector<unsigned char> swapped = bytes;
+    nifti_1_header header;
+    std::memcpy(&header, swapped.data(), sizeof header);
+    swap_nifti_header(&header, 1);
+    std::memcpy(swapped.data(), &header, sizeof header);
+    nifti_swap_2bytes(105, swapped.data() + 352);
+    const auto writeCompressed = [&](const std::string& name, const std::vector<unsigned char>& content) {
+        gzFile file = gzopen(folder.path(name).c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(gzwrite(file, content.data(), static_cast<unsigned>(content.size())),
+                  static_cast<int>(content.size()));
+        ASSERT_EQ(gzclose(file), Z_OK);
+    };
+    writeFileBytes(folder.path("swapped.nii"), swapped);
+    writeCompressed("swapped.nii.gz", swapped);
+    // Bytes after the gzip member, which the one-pass decompression refuses and the stream passes over.
+    std::vector<unsigned char> trailing = readFileBytes(folder.path("one_member.nii.gz"));
+    trailing.insert(trailing.end(), {'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'});
+    writeFileBytes(folder.path("trailing_bytes.nii.gz"), trailing);
     fixture.sclSlope = 1.0f;
     writeNiftiFixture(folder.path("unit_slope.nii.gz"), fixture);
-    for (const char* name : {"plain.nii", "one_member.nii.gz", "two_members.nii.gz", "unit_slope.nii.gz"}) {
+    for (const char* name : {"plain.nii", "one_member.nii.gz", "two_members.nii.gz", "unit_slope.nii.gz", "swapped.nii",
+                             "swapped.nii.gz", "trailing_bytes.nii.gz"}) {
         SCOPED_TRACE(name);
         const NiftiVolume volume = readNiftiVolume(folder.path(name));
         EXPECT_EQ(volume.voxels, expected);
@@ -261,6 +284,15 @@ TEST(ReadNiftiVolume, AnUnreadableFileIsToldWithItsCauseAndTheLibraryStaysSilent
     std::string noDimensions = bytes;
     noDimensions[40] = 0;
     noDimensions[41] = 0;
+    // 1000 x 1000 x 500 voxels of 8 bytes announced by a file of 400 bytes: told from the file's length,
+    // before the 4 GB are allocated.
+    std::string hugeGrid = bytes.substr(0, 400);
+    const auto setShort = [&](std::size_t offset, std::int16_t value) { std::memcpy(&hugeGrid[offset], &value, 2); };
+    setShort(42, 1000);
+    setShort(44, 1000);
+    setShort(46, 500);
+    setShort(70, DT_FLOAT64);
+    setShort(72, 64);
     const struct {
         const char* name;
         std::string bytes;
@@ -274,6 +306,8 @@ TEST(ReadNiftiVolume, AnUnreadableFileIsToldWithItsCauseAndTheLibraryStaysSilent
         {"foreign.nii", std::string(400, 'x'),
          "it is not a NIfTI-1 or ANALYZE 7.5 file (its header size field is not 348)"},
         {"flat.nii", noDimensions, "its header gives 0 dimensions (dim[0]), not 1 to 7"},
+        {"huge.nii", hugeGrid,
+         "the file is truncated, it holds 48 of the 4000000000 bytes of voxel data its header announces"},
     };
     showImageLibraryMessages(false);
     for (const auto& c : cases) {

@@ -2,6 +2,7 @@
 import argparse
 import dataclasses
 import os
+import re
 import sys
 
 from . import files, group_table, participant, scans, schema
@@ -37,10 +38,7 @@ def parse_grid(text):
 
 
 def parse_compression_level(text):
-    try:
-        level = int(text)
-    except ValueError:
-        level = 0
+    level = int(text) if re.fullmatch(r"[0-9]+", text) else 0
     if not 1 <= level <= 12:
         raise argparse.ArgumentTypeError(f"'{text}' is not a whole number from 1 to 12")
     return level
