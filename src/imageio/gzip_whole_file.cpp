@@ -14,17 +14,7 @@ struct DecompressorRelease {
     void operator()(libdeflate_decompressor* decompressor) const { libdeflate_free_decompressor(decompressor); }
 };
 
-// The gzip trailer's last four bytes: the content's length modulo 2^32, little-endian.
-std::uint32_t trailerLength(const std::vector<char>& file)
-{
-    const auto byte = [&](std::size_t back) {
-        return static_cast<std::uint32_t>(static_cast<unsigned char>(file[file.size() - back]));
-    };
-    return byte(4) | byte(3) << 8 | byte(2) << 16 | byte(1) << 24;
-}
-
-}  // namespace
-
+// A file's bytes, read in one pass; nothing when it cannot be read.
 std::optional<std::vector<char>> wholeFileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
@@ -41,6 +31,14 @@ std::optional<std::vector<char>> wholeFileBytes(const std::string& path)
         return std::nullopt;
     }
     return bytes;
+}
+
+}  // namespace
+
+std::uint32_t gzipTrailerLength(const char* lastFourBytes)
+{
+    const auto byte = [&](int at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(lastFourBytes[at])); };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
 std::vector<char> gunzipFirstBytes(const std::vector<char>& compressed, std::size_t count)
@@ -64,7 +62,8 @@ std::vector<char> gunzipFirstBytes(const std::vector<char>& compressed, std::siz
 
 std::optional<std::vector<char>> gunzipWhole(const std::vector<char>& compressed, std::size_t expected)
 {
-    if (compressed.size() < 18 || trailerLength(compressed) != static_cast<std::uint32_t>(expected)) {
+    if (compressed.size() < 18 ||
+        gzipTrailerLength(compressed.data() + compressed.size() - 4) != static_cast<std::uint32_t>(expected)) {
         return std::nullopt;  // shorter than a gzip header and trailer, or another length
     }
     const std::unique_ptr<libdeflate_decompressor, DecompressorRelease> decompressor(libdeflate_alloc_decompressor());

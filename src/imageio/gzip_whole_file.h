@@ -1,11 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-// A file's bytes, read in one pass; nothing when it cannot be read.
-std::optional<std::vector<char>> wholeFileBytes(const std::string& path);
+// The content's length modulo 2^32 that a gzip file's trailer (its last four bytes) states.
+std::uint32_t gzipTrailerLength(const char* lastFourBytes);
 
 // The first `count` bytes of the content of a gzip file held in memory (fewer when the content is
 // shorter or damaged before them), decompressed without going further.

@@ -84,17 +84,28 @@ std::optional<Matrix4> headerVoxelToWorld(const nifti_image& image)
     return chosen;
 }
 
+// A file's first 348 bytes (fewer when it is shorter), read through the library's stream, which
+// decompresses a .gz; nothing, with errno set, when it cannot be opened.
+std::optional<std::vector<char>> headerBytesOfFile(const std::string& name)
+{
+    std::vector<char> header(niftiHeaderBytes);
+    znzFile file = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
+    if (znz_isnull(file)) {
+        return std::nullopt;
+    }
+    header.resize(znzread(header.data(), 1, header.size(), file));
+    znzclose(file);
+    return header;
+}
+
 // What is wrong with a file's header, told from its first bytes before the library reads it.
 std::optional<std::string> headerProblemOfFile(const std::string& name)
 {
-    unsigned char header[niftiHeaderBytes] = {};
-    znzFile file = znzopen(name.c_str(), "rb", nifti_is_gzfile(name.c_str()));
-    if (znz_isnull(file)) {
+    const std::optional<std::vector<char>> header = headerBytesOfFile(name);
+    if (!header) {
         return std::strerror(errno);
     }
-    const std::size_t held = znzread(header, 1, sizeof header, file);
-    znzclose(file);
-    return headerProblem(header, held);
+    return headerProblem(reinterpret_cast<const unsigned char*>(header->data()), header->size());
 }
 
 // The header of a NIfTI file. Only a regular file is opened: a FIFO would block the open. Failure, with
@@ -222,24 +233,36 @@ std::vector<char> readFirstVolume(const nifti_image& image)
     return bytes;
 }
 
-// Where the first volume of the file whose header these bytes begin ends: the voxels' offset plus
-// their bytes. Nothing for a header the two-step reading below must judge: one with a problem, one the
-// library would refuse (and, with -v, say so twice), no voxels, voxels that start inside the header, a
-// grid beyond the format's limits, or a data type without a real value.
-std::optional<std::size_t> firstVolumeEnd(const std::vector<char>& header, const std::string& fileName)
+// The library's image of a header taken from its bytes, when nothing about it is left for the two-step
+// reading below to judge: no problem (headerProblem), a grid of at least one voxel along each axis, a
+// data type the library knows (any other it refuses in its own words, which -v would then show twice),
+// voxels, and a grid within the format's limits. Null otherwise.
+NiftiImagePointer imageOfSoundHeader(const std::vector<char>& header, const std::string& fileName)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(header.data());
-    if (headerProblem(bytes, header.size()) || !hasOneRealValue(headerDatatype(bytes)) ||
-        !headerGridIsPositive(bytes)) {
-        return std::nullopt;
+    if (headerProblem(bytes, header.size()) || !headerGridIsPositive(bytes) ||
+        !nifti_datatype_is_valid(headerDatatype(bytes), 1)) {
+        return nullptr;
     }
-    const NiftiImagePointer image = imageOfHeaderBytes(header, fileName);
-    if (!image || image->nvox == 0 || image->iname_offset < static_cast<int>(niftiHeaderBytes)) {
-        return std::nullopt;
+    NiftiImagePointer image = imageOfHeaderBytes(header, fileName);
+    if (!image || image->nvox == 0) {
+        return nullptr;
     }
     try {
         checkMatrixSize(image->nx, image->ny, image->nz, fileName);
     } catch (const Failure&) {
+        return nullptr;
+    }
+    return image;
+}
+
+// Where the first volume of the file whose header these bytes begin ends: the voxels' offset plus
+// their bytes. Nothing for a header the two-step reading below must judge: one imageOfSoundHeader
+// leaves to it, voxels that start inside the header, or a data type without a real value.
+std::optional<std::size_t> firstVolumeEnd(const std::vector<char>& header, const std::string& fileName)
+{
+    const NiftiImagePointer image = imageOfSoundHeader(header, fileName);
+    if (!image || !hasOneRealValue(image->datatype) || image->iname_offset < static_cast<int>(niftiHeaderBytes)) {
         return std::nullopt;
     }
     const std::uintmax_t end = static_cast<std::uintmax_t>(image->iname_offset) + firstVolumeBytes(*image);
@@ -265,12 +288,15 @@ std::optional<std::vector<char>> wholeCompressedVolume(std::ifstream& in, const 
         return std::nullopt;
     }
     const std::optional<std::size_t> end = firstVolumeEnd(gunzipFirstBytes(compressed, niftiHeaderBytes), fileName);
-    if (!end) {
+    char trailer[4];
+    in.seekg(size - 4);
+    if (!end || !in.read(trailer, 4) || gzipTrailerLength(trailer) != static_cast<std::uint32_t>(*end)) {
         return std::nullopt;
     }
+    const std::size_t block = compressed.size();
     compressed.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    if (!in.read(compressed.data(), static_cast<std::streamsize>(size))) {
+    in.seekg(static_cast<std::streamoff>(block));
+    if (!in.read(compressed.data() + block, static_cast<std::streamsize>(compressed.size() - block))) {
         return std::nullopt;
     }
     return gunzipWhole(compressed, *end);
@@ -349,19 +375,9 @@ NiftiHeaderGeometry readNiftiHeaderGeometry(const std::string& name)
     const std::string fileName = niftiFileName(name);
     if (isSingleNiftiFileName(fileName) && check_F_R_permission(fileName)) {
         // One open for the header alone; anything the library must judge goes the two-step way.
-        unsigned char header[niftiHeaderBytes] = {};
-        znzFile file = znzopen(fileName.c_str(), "rb", nifti_is_gzfile(fileName.c_str()));
-        if (!znz_isnull(file)) {
-            const std::size_t held = znzread(header, 1, sizeof header, file);
-            znzclose(file);
-            const std::vector<char> bytes(header, header + held);
-            if (!headerProblem(header, held) && headerGridIsPositive(header) &&
-                nifti_datatype_is_valid(headerDatatype(header), 1)) {
-                const NiftiImagePointer image = imageOfHeaderBytes(bytes, fileName);
-                if (image && image->nvox > 0) {
-                    checkMatrixSize(image->nx, image->ny, image->nz, fileName);
-                    return geometryOf(*image);
-                }
+        if (const std::optional<std::vector<char>> header = headerBytesOfFile(fileName)) {
+            if (const NiftiImagePointer image = imageOfSoundHeader(*header, fileName)) {
+                return geometryOf(*image);
             }
         }
     }
