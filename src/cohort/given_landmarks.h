@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "front/landmark_frames.h"
+#include "linalg/point3.h"
 
 // The AC and PC (and the RP, when there) that a person placed on a volume, in world RAS mm: the frame of
 // the markups this system writes (the NIfTI header's world, or for an ANALYZE pair the frame of its

@@ -7,6 +7,7 @@
 #include "imageio/nifti_world_frame.h"
 #include "landmarks/diagnostic_views.h"
 #include "landmarks/finish_from_landmarks.h"
+#include "linalg/grid_frames.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ namespace {
 LandmarkPoint midSagittalPoint(const Point3& ras, const Affine4& worldToVoxel, const VolumeEstimate& estimate)
 {
     const Point3 voxel = applyAffine(worldToVoxel, ras);
-    const Point3 centred = applyAffine(voxelToCentredMm(estimate.geometry), voxel);
+    const Point3 centred = centredMmOfVoxel(estimate.geometry, voxel);
     const Point3 point = applyAffine(widen(estimate.tmspFound), centred);
     return {static_cast<float>(point[0]), static_cast<float>(point[1]), static_cast<float>(point[2]), 1.0f};
 }

@@ -3,7 +3,7 @@
 #include "front/aligned_images.h"
 #include "front/nifti_outputs.h"
 #include "front/world_transform_files.h"
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
 
 Affine4 volumeWorldToAcpcWorld(const InputVolume& volume, const VolumeEstimate& estimate,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "front/landmark_frames.h"
+#include "linalg/grid_frames.h"
 #include "front/nifti_output_options.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"

@@ -1,6 +1,6 @@
 #include "front/aligned_images.h"
 
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
 #include "resample/reslice.h"
 

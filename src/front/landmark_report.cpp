@@ -17,7 +17,7 @@ json landmarkJson(const ReportedVolume& volume, const LandmarkPoint& levelled)
     const Point3 centred = applyAffine(
         inverseAffine(widen(estimate.tmspLevelled)),
         {static_cast<double>(levelled[0]), static_cast<double>(levelled[1]), static_cast<double>(levelled[2])});
-    const Point3 voxel = voxelIndexOf(estimate.geometry, centred);
+    const Point3 voxel = voxelOfCentredMm(estimate.geometry, centred);
     json frames = {{"voxel", voxel}, {"centredMm", centred}, {"acpcMm", applyAffine(widen(estimate.acpc), centred)}};
     if (volume.voxelToWorldRas) {
         frames["worldRasMm"] = applyAffine(*volume.voxelToWorldRas, voxel);

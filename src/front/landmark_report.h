@@ -7,9 +7,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "front/landmark_frames.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
+#include "linalg/grid_frames.h"
+#include "linalg/plane_equation.h"
 
 // One volume of a run as the landmark report states it.
 struct ReportedVolume {

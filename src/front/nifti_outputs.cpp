@@ -6,7 +6,7 @@
 #include "common/file_in_place.h"
 #include "front/aligned_images.h"
 #include "front/world_transform_files.h"
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
 #include "imageio/nifti_writer.h"
 

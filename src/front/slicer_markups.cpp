@@ -43,7 +43,7 @@ nlohmann::json slicerMarkups(const std::vector<ReportedVolume>& volumes)
         for (std::size_t n = 0; n < 3; n++) {
             const LandmarkPoint& levelled = *landmarks[n].second;
             const Point3 centred = applyAffine(levelledToCentred, {levelled[0], levelled[1], levelled[2]});
-            const Point3 ras = applyAffine(voxelToWorld, voxelIndexOf(estimate.geometry, centred));
+            const Point3 ras = applyAffine(voxelToWorld, voxelOfCentredMm(estimate.geometry, centred));
             points.push_back(controlPoint(std::to_string(n + 1), landmarks[n].first, volume.name, ras));
         }
         lists.push_back({{"type", "Fiducial"},

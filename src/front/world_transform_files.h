@@ -3,7 +3,7 @@
 #include <string>
 
 #include "common/dim.h"
-#include "front/landmark_frames.h"
+#include "linalg/grid_frames.h"
 #include "linalg/matrix.h"
 
 // The subject-to-target transformation in the world frames of the two volumes, and the three text

@@ -1,6 +1,6 @@
 #include "imageio/nifti_world_frame.h"
 
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "imageio/orientation.h"
 
 Matrix4 rasFromPil()

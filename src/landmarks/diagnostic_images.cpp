@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "imageio/analyze.h"
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "imageio/orientation.h"
 #include "landmarks/acpc_transform.h"
 #include "landmarks/diagnostic_views.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "linalg/matrix.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "landmarks/voxel_point.h"
 
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 #include "linalg/matrix.h"
 
 void voxelPointToMillimetres(const dim& grid, float i, float j, float k, float* point)

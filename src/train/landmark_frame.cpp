@@ -4,17 +4,6 @@
 
 #include "msp/mid_sagittal_plane.h"
 
-Point3 voxelToCentredMm(const Point3& voxel, const dim& geometry)
-{
-    const int counts[3] = {geometry.nx, geometry.ny, geometry.nz};
-    const float spacings[3] = {geometry.dx, geometry.dy, geometry.dz};
-    Point3 mm{};
-    for (int axis = 0; axis < 3; axis++) {
-        mm[axis] = (voxel[axis] - (counts[axis] - 1) / 2.0) * spacings[axis];
-    }
-    return mm;
-}
-
 Point3 referencePoint(const Point3& ac, const Point3& pc, const ReferencePointRule& rule)
 {
     const double ux = pc[0] - ac[0];

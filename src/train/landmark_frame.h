@@ -19,9 +19,6 @@ struct FramedLandmarks {
     Point3 rp{};     // mid-sagittal frame mm, placed by the reference point rule
 };
 
-// Continuous voxel indices (i, j, k) -> the volume's centred mm, (i - (nx-1)/2) * dx and so on.
-Point3 voxelToCentredMm(const Point3& voxel, const dim& geometry);
-
 // The RP of the rule from AC and PC (all in mid-sagittal frame mm; z follows the AC->PC line).
 Point3 referencePoint(const Point3& ac, const Point3& pc, const ReferencePointRule& rule);
 

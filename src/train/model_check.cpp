@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "linalg/grid_frames.h"
 #include "train/landmark_frame.h"
 
 namespace {
@@ -45,8 +46,8 @@ std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries,
     for (const TrainingEntry& entry : entries) {
         const VolumeEstimate estimate =
             estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model, defaultSearchRadii, options);
-        const Point3 ac = voxelToCentredMm(entry.ac, estimate.geometry);
-        const Point3 pc = voxelToCentredMm(entry.pc, estimate.geometry);
+        const Point3 ac = centredMmOfVoxel(estimate.geometry, entry.ac);
+        const Point3 pc = centredMmOfVoxel(estimate.geometry, entry.pc);
         const Point3 foundAc = foundInVolume(estimate, estimate.ac);
         const Point3 foundPc = foundInVolume(estimate, estimate.pc);
         checks.push_back({distance(foundAc, ac), distance(foundPc, pc), angleBetween(foundAc, foundPc, ac, pc)});

@@ -7,6 +7,7 @@
 #include "common/failure.h"
 #include "imageio/analyze.h"
 #include "landmarks/template_shape.h"
+#include "linalg/grid_frames.h"
 #include "train/pattern_sampling.h"
 #include "train/tail_constants.h"
 #include "train/training_list.h"
@@ -28,8 +29,8 @@ TrainingVolume loadTrainingVolume(const TrainingEntry& entry)
     }
     volume.voxels = voxelsAsShort(*raw, type, voxelCount(volume.geometry), entry.volumePath);
     volume.orientationCode = entry.orientationCode;
-    volume.ac = voxelToCentredMm(entry.ac, volume.geometry);
-    volume.pc = voxelToCentredMm(entry.pc, volume.geometry);
+    volume.ac = centredMmOfVoxel(volume.geometry, entry.ac);
+    volume.pc = centredMmOfVoxel(volume.geometry, entry.pc);
     return volume;
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "front/aligned_images.h"
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 
 namespace {
 

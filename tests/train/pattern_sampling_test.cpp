@@ -6,6 +6,7 @@
 
 #include "landmarks/detectors.h"
 #include "landmarks/template_shape.h"
+#include "linalg/grid_frames.h"
 #include "linalg/matrix.h"
 #include "resample/resize.h"
 #include "train/pattern_sampling.h"
@@ -36,7 +37,7 @@ Phantom phantom(int n, int nz)
 // The voxel's centred mm on the phantom's grid.
 Point3 centred(const Phantom& volume, int i, int j, int k)
 {
-    return voxelToCentredMm({double(i), double(j), double(k)}, volume.grid);
+    return centredMmOfVoxel(volume.grid, {double(i), double(j), double(k)});
 }
 
 model_file_hdr smallHeader()

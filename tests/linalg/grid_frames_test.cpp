@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "imageio/grid_transforms.h"
+#include "linalg/grid_frames.h"
 
 namespace {
 
@@ -115,4 +115,33 @@ TEST(Xyz2ijk, NaNVoxelSizeIsNotZero)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(std::isnan(T[0]));
     EXPECT_EQ(T[5], 1.0f);
+}
+
+TEST(CentredMillimetres, DoublePairCentresTheGridAgreesWithTheFloatFormAndRoundTrips)
+{
+    // Voxel sizes of real scans, dyadic ones and 1.2 and 0.9 mm; odd, even and single-voxel axes.
+    const dim grids[] = {
+        {181, 217, 181, 1, 1.0f, 1.0f, 1.0f, 0.0f},
+        {96, 128, 75, 1, 2.0f, 2.0f, 2.0f, 0.0f},
+        {256, 256, 150, 1, 0.9375f, 0.9375f, 1.2f, 0.0f},
+        {1, 2, 3, 1, 0.9f, 0.5f, 3.0f, 0.0f},
+    };
+    for (const dim& grid : grids) {
+        SCOPED_TRACE(testing::Message() << grid.nx << "x" << grid.ny << "x" << grid.nz);
+        const Point3 centre = {(grid.nx - 1) * 0.5, (grid.ny - 1) * 0.5, (grid.nz - 1) * 0.5};
+        EXPECT_EQ(centredMmOfVoxel(grid, centre), (Point3{0.0, 0.0, 0.0}));
+        EXPECT_EQ(applyAffine(voxelToCentredMm(grid), centre), (Point3{0.0, 0.0, 0.0}));
+        const Point3 voxel = {0.0, 1.0, 2.5};
+        const Point3 mm = centredMmOfVoxel(grid, voxel);
+        EXPECT_EQ(mm[1], (1.0 - (grid.ny - 1) * 0.5) * grid.dy);
+        const Point3 byMatrix = applyAffine(voxelToCentredMm(grid), voxel);
+        const Point3 back = voxelOfCentredMm(grid, mm);
+        for (std::size_t axis = 0; axis < 3; axis++) {
+            EXPECT_NEAR(byMatrix[axis], mm[axis], 1e-12);
+            EXPECT_NEAR(back[axis], voxel[axis], 1e-12);
+        }
+        Matrix single;
+        ijk2xyz(single.data(), grid.nx, grid.ny, grid.nz, grid.dx, grid.dy, grid.dz);
+        EXPECT_EQ(applyRow(single, 1, 0.0f, 1.0f, 0.0f), static_cast<float>(mm[1]));
+    }
 }

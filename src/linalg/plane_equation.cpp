@@ -1,25 +1,6 @@
-#include "front/landmark_frames.h"
+#include "linalg/plane_equation.h"
 
 #include <cmath>
-
-Point3 voxelIndexOf(const dim& grid, const Point3& centredMm)
-{
-    return {centredMm[0] / grid.dx + (grid.nx - 1) * 0.5, centredMm[1] / grid.dy + (grid.ny - 1) * 0.5,
-            centredMm[2] / grid.dz + (grid.nz - 1) * 0.5};
-}
-
-Affine4 voxelToCentredMm(const dim& grid)
-{
-    Affine4 transformation{};
-    transformation[0] = grid.dx;
-    transformation[3] = -(grid.nx - 1) * 0.5 * grid.dx;
-    transformation[5] = grid.dy;
-    transformation[7] = -(grid.ny - 1) * 0.5 * grid.dy;
-    transformation[10] = grid.dz;
-    transformation[11] = -(grid.nz - 1) * 0.5 * grid.dz;
-    transformation[15] = 1.0;
-    return transformation;
-}
 
 namespace {
 

@@ -1,6 +1,31 @@
+#include "linalg/grid_frames.h"
+
 #include <cstdio>
 
-#include "imageio/grid_transforms.h"
+Affine4 voxelToCentredMm(const dim& grid)
+{
+    Affine4 transformation{};
+    transformation[0] = grid.dx;
+    transformation[3] = -(grid.nx - 1) * 0.5 * grid.dx;
+    transformation[5] = grid.dy;
+    transformation[7] = -(grid.ny - 1) * 0.5 * grid.dy;
+    transformation[10] = grid.dz;
+    transformation[11] = -(grid.nz - 1) * 0.5 * grid.dz;
+    transformation[15] = 1.0;
+    return transformation;
+}
+
+Point3 centredMmOfVoxel(const dim& grid, const Point3& voxel)
+{
+    return {(voxel[0] - (grid.nx - 1) / 2.0) * grid.dx, (voxel[1] - (grid.ny - 1) / 2.0) * grid.dy,
+            (voxel[2] - (grid.nz - 1) / 2.0) * grid.dz};
+}
+
+Point3 voxelOfCentredMm(const dim& grid, const Point3& centredMm)
+{
+    return {centredMm[0] / grid.dx + (grid.nx - 1) * 0.5, centredMm[1] / grid.dy + (grid.ny - 1) * 0.5,
+            centredMm[2] / grid.dz + (grid.nz - 1) * 0.5};
+}
 
 void ijk2xyz(float* T, int nx, int ny, int nz, float dx, float dy, float dz)
 {
