@@ -8,12 +8,14 @@ find_library(NIFTI_ZNZ_LIBRARY znz REQUIRED)
 find_package(ZLIB REQUIRED)
 target_include_directories(tessaloid_imageio SYSTEM PUBLIC ${NIFTI_INCLUDE_DIR})
 target_link_libraries(tessaloid_imageio PUBLIC ${NIFTI_IO_LIBRARY} ${NIFTI_ZNZ_LIBRARY} ZLIB::ZLIB m)
-# The landmark report and the markups file (nlohmann-json3-dev, header only).
+# The landmark report and the markups file, and the per-volume command's reading of corrected markups
+# (nlohmann-json3-dev, header only).
 find_package(nlohmann_json 3 REQUIRED CONFIG)
-target_link_libraries(tessaloid_front PUBLIC nlohmann_json::nlohmann_json)
+target_link_libraries(tessaloid_outputs PUBLIC nlohmann_json::nlohmann_json)
+target_link_libraries(tessaloid_cohort PUBLIC nlohmann_json::nlohmann_json)
 # The QC picture's PNG encoding (libpng-dev).
 find_package(PNG REQUIRED)
-target_link_libraries(tessaloid_front PUBLIC PNG::PNG)
+target_link_libraries(tessaloid_outputs PUBLIC PNG::PNG)
 # SIMD kernels with runtime dispatch to the best instruction set of the machine (libhwy-dev). Every
 # kernel gives the same bits as its scalar form, so no floating-point expression may be contracted
 # into a fused multiply-add behind our back: the AVX2 code Highway compiles would otherwise round

@@ -2,7 +2,7 @@
 
 #include "common/command_options.h"
 #include "common/failure.h"
-#include "front/transformation_file.h"
+#include "outputs/transformation_file.h"
 
 namespace {
 

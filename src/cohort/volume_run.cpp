@@ -8,15 +8,15 @@
 #include "cohort/volume_world_transforms.h"
 #include "common/failure.h"
 #include "common/file_in_place.h"
-#include "front/landmark_report.h"
-#include "front/nifti_outputs.h"
-#include "front/review_status.h"
-#include "front/run_reports.h"
-#include "front/world_transform_files.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
 #include "landmarks/stage_seconds.h"
+#include "outputs/landmark_report.h"
+#include "outputs/nifti_outputs.h"
+#include "outputs/reports.h"
+#include "outputs/review_status.h"
+#include "outputs/world_transform_files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "front/nifti_output_options.h"
+#include "outputs/nifti_output_options.h"
 
 // What the per-volume command hands to its run. Every output is named PREFIX followed by its suffix
 // below; the result file is always written, and written last, the others on request.

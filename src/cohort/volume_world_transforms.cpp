@@ -1,10 +1,10 @@
 #include "cohort/volume_world_transforms.h"
 
-#include "front/aligned_images.h"
-#include "front/nifti_outputs.h"
-#include "front/world_transform_files.h"
-#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
+#include "linalg/grid_frames.h"
+#include "outputs/aligned_images.h"
+#include "outputs/nifti_outputs.h"
+#include "outputs/world_transform_files.h"
 
 Affine4 volumeWorldToAcpcWorld(const InputVolume& volume, const VolumeEstimate& estimate,
                                const NiftiOutputSettings& images)

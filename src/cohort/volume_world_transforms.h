@@ -1,9 +1,9 @@
 #pragma once
 
-#include "linalg/grid_frames.h"
-#include "front/nifti_output_options.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"
+#include "linalg/grid_frames.h"
+#include "outputs/nifti_output_options.h"
 
 // One volume's AC-PC transformation in the forms other tools apply, the AC-PC space being that of the
 // resampled aligned image (its grid, origin and RAS world frame given by the settings).

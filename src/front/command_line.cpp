@@ -6,9 +6,9 @@
 
 #include "common/default_model.h"
 #include "common/failure.h"
-#include "front/nifti_output_options.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
+#include "outputs/nifti_output_options.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <cstdio>
 
 #include "common/failure.h"
-#include "front/nifti_outputs.h"
-#include "front/review_status.h"
-#include "front/run_reports.h"
-#include "front/transformation_file.h"
 #include "front/volume_pair_estimation.h"
 #include "landmarks/acpc_transform.h"
 #include "landmarks/diagnostic_images.h"
+#include "outputs/nifti_outputs.h"
+#include "outputs/reports.h"
+#include "outputs/review_status.h"
+#include "outputs/transformation_file.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ int run(RunSettings& settings)
     transformations.subjectToTarget = composeSubjectToTarget(transformations.target, transformations.subject);
 
     // The transformation file stays the last file written.
-    writeRunReports(settings, model, runs);
+    writeReports({settings.qcPicture, settings.landmarksFile, settings.markupsFile}, model, settings.radii,
+                 {{"target", runs[0].volume, runs[0].estimate}, {"subject", runs[1].volume, runs[1].estimate}});
     if (anyNiftiOutput(settings.nifti)) {
         writeNiftiOutputs(settings.nifti, alignedVolume(runs[0].volume, runs[0].estimate),
                           alignedVolume(runs[1].volume, runs[1].estimate), transformations.subjectToTarget,

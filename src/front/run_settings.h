@@ -3,8 +3,8 @@
 #include <array>
 #include <string>
 
-#include "front/nifti_output_options.h"
 #include "landmarks/acpc_estimation.h"
+#include "outputs/nifti_output_options.h"
 
 // What the command line hands to the run: file names as given, orientation codes as given, and the
 // search radii in millimetres in the order RP, AC, PC (validated by the run before the estimations).
@@ -25,6 +25,6 @@ struct RunSettings {
     std::string landmarksFile;
     std::string qcPicture;
     std::string markupsFile;
-    // World-space transformations and aligned NIfTI images on request (front/nifti_output_options.h).
+    // World-space transformations and aligned NIfTI images on request (outputs/nifti_output_options.h).
     NiftiOutputSettings nifti;
 };

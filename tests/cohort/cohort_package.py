@@ -56,7 +56,7 @@ class TheCppSideAgrees(unittest.TestCase):
         self.assertEqual(python, cpp)
 
     def test_the_default_grid_and_compression_level(self):
-        images = self.read_source("src/front/nifti_output_options.h")
+        images = self.read_source("src/outputs/nifti_output_options.h")
         volume = self.read_source("src/cohort/volume_settings.h")
         cases = [(schema.DEFAULT_GRID_SIZE, int(re.search(r"\bint gridSize = (\d+);", images)[1])),
                  (schema.DEFAULT_GRID_VOXEL, float(re.search(r"\bfloat gridVoxel = ([0-9.]+)f;", images)[1])),

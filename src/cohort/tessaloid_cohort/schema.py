@@ -1,6 +1,6 @@
 """What the Python side knows of the outputs, named once: the per-volume command's file suffixes and the
 defaults of its aligned images (the C++ side names them in src/cohort/volume_settings.h and
-src/front/nifti_output_options.h; tests/cohort/cohort_package.py keeps the two the same), the group level's
+src/outputs/nifti_output_options.h; tests/cohort/cohort_package.py keeps the two the same), the group level's
 file names and the group table's columns. Standard library only and importing nothing, so that the report and
 the review server may take it too."""
 

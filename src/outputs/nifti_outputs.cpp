@@ -1,14 +1,14 @@
-#include "front/nifti_outputs.h"
+#include "outputs/nifti_outputs.h"
 
 #include <cmath>
 #include <cstdio>
 
 #include "common/file_in_place.h"
-#include "front/aligned_images.h"
-#include "front/world_transform_files.h"
-#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
 #include "imageio/nifti_writer.h"
+#include "linalg/grid_frames.h"
+#include "outputs/aligned_images.h"
+#include "outputs/world_transform_files.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "front/transformation_file.h"
+#include "outputs/transformation_file.h"
 
 #include <cstdio>
 

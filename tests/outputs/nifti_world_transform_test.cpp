@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "front/world_transform_files.h"
 #include "linalg/matrix.h"
+#include "outputs/world_transform_files.h"
 
 namespace {
 

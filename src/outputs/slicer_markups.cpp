@@ -1,4 +1,4 @@
-#include "front/slicer_markups.h"
+#include "outputs/slicer_markups.h"
 
 #include "imageio/nifti_world_frame.h"
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "front/landmark_report.h"
+#include "outputs/landmark_report.h"
 
 // 3D Slicer markups (".mrk.json", Slicer's current markups format: JSON like the landmark report, with
 // its coordinate system and unit stated in the file): one point list per volume, the target's first,

@@ -1,7 +1,7 @@
-#include "front/aligned_images.h"
+#include "outputs/aligned_images.h"
 
-#include "linalg/grid_frames.h"
 #include "imageio/nifti_world_frame.h"
+#include "linalg/grid_frames.h"
 #include "resample/reslice.h"
 
 Matrix4 acpcOriginShift(AcpcOrigin origin, float acpcDistance)

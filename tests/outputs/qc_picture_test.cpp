@@ -7,9 +7,9 @@
 #include "../support/scratch_folder.h"
 #include "common/failure.h"
 #include "estimate_fixture.h"
-#include "front/bitmap_font.h"
-#include "front/png_file.h"
-#include "front/qc_picture.h"
+#include "outputs/bitmap_font.h"
+#include "outputs/png_file.h"
+#include "outputs/qc_picture.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "common/dim.h"
-#include "front/nifti_output_options.h"
 #include "linalg/matrix.h"
+#include "outputs/nifti_output_options.h"
 
 // AC-PC aligned images. AC-PC space has PIL axes (x posterior, y inferior, z left) in mm; the images
 // put it in a NIfTI world frame, which is RAS, so their world is AC-PC space turned to RAS axes

@@ -1,4 +1,4 @@
-#include "front/nifti_output_options.h"
+#include "outputs/nifti_output_options.h"
 
 #include <cstdlib>
 

@@ -1,4 +1,4 @@
-#include "front/png_file.h"
+#include "outputs/png_file.h"
 
 #include <png.h>
 

@@ -1,4 +1,4 @@
-#include "front/rgb_picture.h"
+#include "outputs/rgb_picture.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "front/world_transform_files.h"
+#include "outputs/world_transform_files.h"
 
 #include <cstdio>
 

@@ -1,12 +1,12 @@
-#include "front/qc_picture.h"
+#include "outputs/qc_picture.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
 
-#include "front/bitmap_font.h"
 #include "landmarks/diagnostic_images.h"
+#include "outputs/bitmap_font.h"
 
 namespace {
 

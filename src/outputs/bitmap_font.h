@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "front/rgb_picture.h"
+#include "outputs/rgb_picture.h"
 
 // A built-in 5 x 7 pixel font for the labels of the QC picture: capitals, digits, space and
 // . - _ / : ( ) , + = ?. Small letters are drawn as capitals and any other character as '?'.

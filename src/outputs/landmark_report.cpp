@@ -1,4 +1,4 @@
-#include "front/landmark_report.h"
+#include "outputs/landmark_report.h"
 
 #include <cmath>
 

@@ -1,13 +1,13 @@
-#include "front/run_reports.h"
+#include "outputs/reports.h"
 
 #include <algorithm>
 #include <cctype>
 
 #include "common/file_in_place.h"
-#include "front/landmark_report.h"
-#include "front/png_file.h"
-#include "front/qc_picture.h"
-#include "front/slicer_markups.h"
+#include "outputs/landmark_report.h"
+#include "outputs/png_file.h"
+#include "outputs/qc_picture.h"
+#include "outputs/slicer_markups.h"
 
 namespace {
 
@@ -57,10 +57,4 @@ void writeReports(const ReportFiles& files, const LandmarkModel& model, const Se
     if (!files.markups.empty()) {
         writeFileInPlace(files.markups, slicerMarkups(volumes).dump(2) + "\n");
     }
-}
-
-void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs)
-{
-    writeReports({settings.qcPicture, settings.landmarksFile, settings.markupsFile}, model, settings.radii,
-                 {{"target", runs[0].volume, runs[0].estimate}, {"subject", runs[1].volume, runs[1].estimate}});
 }

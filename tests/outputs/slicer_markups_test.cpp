@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "estimate_fixture.h"
-#include "front/landmark_report.h"
-#include "front/slicer_markups.h"
+#include "outputs/landmark_report.h"
+#include "outputs/slicer_markups.h"
 
 using nlohmann::json;
 

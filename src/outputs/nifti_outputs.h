@@ -2,10 +2,10 @@
 
 #include <string>
 
-#include "front/nifti_output_options.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_estimation.h"
 #include "linalg/matrix.h"
+#include "outputs/nifti_output_options.h"
 
 // What the outputs need of one volume's run.
 struct AlignedVolume {

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <array>
 #include <string>
 #include <vector>
 
-#include "front/run_settings.h"
-#include "front/volume_pair_estimation.h"
+#include "imageio/input_volume.h"
+#include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
 
 // The report files a run was asked for, each empty when not: the QC picture (PNG), the landmark report
@@ -29,6 +28,3 @@ struct ReportedRun {
 // validation. Both the pair tool and the per-volume command write their reports here.
 void writeReports(const ReportFiles& files, const LandmarkModel& model, const SearchRadii& radii,
                   const std::vector<ReportedRun>& runs);
-
-// The pair tool's reports ("-qc", "-landmarks", "-markups"): the target's run, then the subject's.
-void writeRunReports(const RunSettings& settings, const LandmarkModel& model, const std::array<VolumeRun, 2>& runs);

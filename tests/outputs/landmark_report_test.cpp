@@ -9,8 +9,8 @@
 #include "../support/scratch_folder.h"
 #include "common/failure.h"
 #include "estimate_fixture.h"
-#include "front/landmark_report.h"
-#include "front/transformation_file.h"
+#include "outputs/landmark_report.h"
+#include "outputs/transformation_file.h"
 
 namespace {
 

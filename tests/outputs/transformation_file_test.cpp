@@ -6,7 +6,7 @@
 
 #include "../support/scratch_folder.h"
 #include "common/failure.h"
-#include "front/transformation_file.h"
+#include "outputs/transformation_file.h"
 
 namespace {
 

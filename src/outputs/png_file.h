@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "front/rgb_picture.h"
+#include "outputs/rgb_picture.h"
 
 // Writes the picture as an 8-bit RGB PNG (encoded by libpng) through a temporary file renamed into
 // place. Failure: "\nError: could not write to <path>, aborting ...\n", exit 1.

@@ -1,4 +1,4 @@
-#include "front/bitmap_font.h"
+#include "outputs/bitmap_font.h"
 
 #include <cctype>
 

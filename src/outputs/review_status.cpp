@@ -1,4 +1,4 @@
-#include "front/review_status.h"
+#include "outputs/review_status.h"
 
 #include <cstdio>
 

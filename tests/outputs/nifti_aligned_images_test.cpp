@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "front/aligned_images.h"
 #include "linalg/grid_frames.h"
+#include "outputs/aligned_images.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "front/rgb_picture.h"
 #include "landmarks/diagnostic_views.h"
+#include "outputs/rgb_picture.h"
 
 // The QC picture of a run: one row per volume (the target, then the subject), each row a line of
 // text (the row's label and the AC-PC distance) above the sagittal and the axial diagnostic view side
