@@ -5,7 +5,7 @@
 #include "common/failure.h"
 #include "front/volume_pair_estimation.h"
 #include "landmarks/acpc_transform.h"
-#include "landmarks/diagnostic_images.h"
+#include "outputs/diagnostic_pictures.h"
 #include "outputs/nifti_outputs.h"
 #include "outputs/reports.h"
 #include "outputs/review_status.h"

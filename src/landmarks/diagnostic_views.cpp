@@ -1,6 +1,6 @@
 #include "landmarks/diagnostic_views.h"
 
-#include "landmarks/diagnostic_images.h"
+#include "landmarks/diagnostic_slices.h"
 
 DiagnosticViews diagnosticViews(const unsigned char* acRegion, const unsigned char* pcRegion,
                                 const unsigned char* rpDisc, const float* ac, const float* pc, const float* rp,

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "landmarks/diagnostic_images.h"
 #include "outputs/bitmap_font.h"
+#include "outputs/diagnostic_pictures.h"
 
 namespace {
 
