@@ -62,11 +62,7 @@ CompositionSettings readCompositionCommandLine(int argc, const char* const argv[
 
 std::string composedTransformationText(const AcpcResult& target, const AcpcResult& subject)
 {
-    RunTransformations transformations;
-    transformations.target = target.acpc;
-    transformations.subject = subject.acpc;
-    transformations.subjectToTarget = composeSubjectToTarget(target.acpc, subject.acpc);
-    return transformationFileText(target.volume, subject.volume, transformations);
+    return transformationFileText(target.volume, subject.volume, composedTransformations(target.acpc, subject.acpc));
 }
 
 int runComposition(int argc, const char* const argv[])

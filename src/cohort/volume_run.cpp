@@ -8,10 +8,8 @@
 #include "cohort/volume_world_transforms.h"
 #include "common/failure.h"
 #include "common/file_in_place.h"
-#include "imageio/input_volume.h"
-#include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
-#include "landmarks/stage_seconds.h"
+#include "landmarks/read_and_estimate.h"
 #include "outputs/landmark_report.h"
 #include "outputs/nifti_outputs.h"
 #include "outputs/reports.h"
@@ -55,12 +53,14 @@ int runVolume(VolumeSettings& settings)
     }
     const LandmarkModel model = readLandmarkModel(settings.model);
     validateSearchRadii(settings.radii);
-    StageClock clock;
-    const InputVolume volume = readInputVolume(settings.volume, settings.orientationCode);
-    const double reading = clock.lap();
-    std::fputs(volume.warnings.c_str(), stdout);
-    VolumeEstimate estimate = estimateAcpc(volume, model, settings.radii, EstimationOptions{settings.refine});
-    estimate.seconds.reading = reading;
+    VolumeRun run =
+        readAndEstimate(settings.volume, settings.orientationCode, model, settings.radii, {settings.refine});
+    std::fputs(run.volume.warnings.c_str(), stdout);
+    if (run.failure) {
+        std::rethrow_exception(run.failure);
+    }
+    const InputVolume& volume = run.volume;
+    VolumeEstimate& estimate = run.estimate;
     if (given) {
         correctLandmarks(estimate, *given, volume);
     }

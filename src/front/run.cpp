@@ -45,10 +45,7 @@ int run(RunSettings& settings)
         reportVolumeRun(volumeRun, settings);
     }
 
-    RunTransformations transformations;
-    transformations.target = runs[0].estimate.acpc;
-    transformations.subject = runs[1].estimate.acpc;
-    transformations.subjectToTarget = composeSubjectToTarget(transformations.target, transformations.subject);
+    const RunTransformations transformations = composedTransformations(runs[0].estimate.acpc, runs[1].estimate.acpc);
 
     // The transformation file stays the last file written.
     writeReports({settings.qcPicture, settings.landmarksFile, settings.markupsFile}, model, settings.radii,

@@ -43,6 +43,11 @@ Matrix4 composeSubjectToTarget(const Matrix4& targetToAcpc, const Matrix4& subje
     return subjectToTarget;
 }
 
+RunTransformations composedTransformations(const Matrix4& targetToAcpc, const Matrix4& subjectToAcpc)
+{
+    return {targetToAcpc, subjectToAcpc, composeSubjectToTarget(targetToAcpc, subjectToAcpc)};
+}
+
 std::string transformationFileText(const std::string& targetName, const std::string& subjectName,
                                    const RunTransformations& transformations)
 {

@@ -18,6 +18,10 @@ struct RunTransformations {
 // not finite, so that no transformation is written.
 Matrix4 composeSubjectToTarget(const Matrix4& targetToAcpc, const Matrix4& subjectToAcpc);
 
+// The three matrices of the file from the two volumes' AC-PC transformations: the pair tool composes its
+// two volume runs with this, tessaloid-compose two results of the per-volume command.
+RunTransformations composedTransformations(const Matrix4& targetToAcpc, const Matrix4& subjectToAcpc);
+
 // The 19 lines of the output file: the title, then for the target's, the subject's and the
 // subject-to-target block an empty line, a block title and four rows of "%f\t" elements. The two
 // per-volume blocks are comments ("# " before each row); the names appear as given.
