@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/file_in_place.h"
+#include "landmarks/estimate_in_double.h"
 
 namespace {
 
@@ -14,9 +15,7 @@ json planeJson(const PlaneEquation& plane) { return {{"normal", plane.normal}, {
 json landmarkJson(const ReportedVolume& volume, const LandmarkPoint& levelled)
 {
     const VolumeEstimate& estimate = volume.estimate;
-    const Point3 centred = applyAffine(
-        inverseAffine(widen(estimate.tmspLevelled)),
-        {static_cast<double>(levelled[0]), static_cast<double>(levelled[1]), static_cast<double>(levelled[2])});
+    const Point3 centred = landmarkInCentredMm(estimate, levelled);
     const Point3 voxel = voxelOfCentredMm(estimate.geometry, centred);
     json frames = {{"voxel", voxel}, {"centredMm", centred}, {"acpcMm", applyAffine(widen(estimate.acpc), centred)}};
     if (volume.voxelToWorldRas) {

@@ -1,6 +1,7 @@
 #include "outputs/slicer_markups.h"
 
 #include "imageio/nifti_world_frame.h"
+#include "landmarks/estimate_in_double.h"
 
 namespace {
 
@@ -36,13 +37,12 @@ nlohmann::json slicerMarkups(const std::vector<ReportedVolume>& volumes)
     for (const ReportedVolume& volume : volumes) {
         const VolumeEstimate& estimate = volume.estimate;
         const Affine4 voxelToWorld = voxelToWorldOf(volume);
-        const Affine4 levelledToCentred = inverseAffine(widen(estimate.tmspLevelled));
         json points = json::array();
         const std::pair<const char*, const LandmarkPoint*> landmarks[] = {
             {"AC", &estimate.ac}, {"PC", &estimate.pc}, {"RP", &estimate.rp}};
         for (std::size_t n = 0; n < 3; n++) {
             const LandmarkPoint& levelled = *landmarks[n].second;
-            const Point3 centred = applyAffine(levelledToCentred, {levelled[0], levelled[1], levelled[2]});
+            const Point3 centred = landmarkInCentredMm(estimate, levelled);
             const Point3 ras = applyAffine(voxelToWorld, voxelOfCentredMm(estimate.geometry, centred));
             points.push_back(controlPoint(std::to_string(n + 1), landmarks[n].first, volume.name, ras));
         }

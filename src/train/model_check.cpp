@@ -6,16 +6,11 @@
 #include <cstdio>
 #include <numbers>
 
+#include "landmarks/estimate_in_double.h"
 #include "linalg/grid_frames.h"
 #include "train/landmark_frame.h"
 
 namespace {
-
-// The landmark found, taken from levelled mid-sagittal mm back to the volume's centred mm.
-Point3 foundInVolume(const VolumeEstimate& estimate, const LandmarkPoint& point)
-{
-    return applyAffine(widen(inv4(estimate.tmspLevelled.data())), {point[0], point[1], point[2]});
-}
 
 double distance(const Point3& a, const Point3& b) { return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]); }
 
@@ -48,8 +43,8 @@ std::vector<LandmarkCheck> checkModel(const std::vector<TrainingEntry>& entries,
             estimateAcpc(readInputVolume(entry.volumePath, entry.orientationCode), model, defaultSearchRadii, options);
         const Point3 ac = centredMmOfVoxel(estimate.geometry, entry.ac);
         const Point3 pc = centredMmOfVoxel(estimate.geometry, entry.pc);
-        const Point3 foundAc = foundInVolume(estimate, estimate.ac);
-        const Point3 foundPc = foundInVolume(estimate, estimate.pc);
+        const Point3 foundAc = landmarkInCentredMm(estimate, estimate.ac);
+        const Point3 foundPc = landmarkInCentredMm(estimate, estimate.pc);
         checks.push_back({distance(foundAc, ac), distance(foundPc, pc), angleBetween(foundAc, foundPc, ac, pc)});
     }
     return checks;
