@@ -34,6 +34,8 @@ from measure_real_heads import GROSS_MM  # noqa: E402
 from sampleheads import catalogue, real_heads  # noqa: E402
 
 REPOSITORY_ROOT = pathlib.Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPOSITORY_ROOT / "src" / "cohort"))
+from tessaloid_cohort.schema import LANDMARKS_SUFFIX  # noqa: E402
 MARGIN_MM = 2.0
 # The usual adult range, which the distances of the training heads only narrow if they lie within it.
 ADULT_MM = (23.0, 32.0)
@@ -47,7 +49,7 @@ def run_copy(command, model, stem, scratch):
                                 "-o", str(prefix), "-landmarks"], capture_output=True, text=True)
     if completed.returncode != 0:
         return None
-    report = json.load(open(f"{prefix}_landmarks.json"))
+    report = json.load(open(f"{prefix}{LANDMARKS_SUFFIX}"))
     volume = report["volumes"][0]
     size = truth.get("voxel_size") or volume["grid"]["voxelSizeMm"]
     errors = [math.dist([v * s for v, s in zip(volume["landmarks"][name]["voxel"], size)],

@@ -17,6 +17,8 @@ import numpy
 HERE = pathlib.Path(__file__).resolve().parent
 REPOSITORY = HERE.parents[1]
 sys.path.insert(0, str(REPOSITORY / "scripts"))
+# The report writes its files through the cohort package's in-place writer.
+sys.path.insert(0, str(REPOSITORY / "src" / "cohort"))
 
 from sampleheads import sources  # noqa: E402
 from sidebyside import cases, elastix_run, errors, measurements, pairs, report, tool_run  # noqa: E402

@@ -1,6 +1,7 @@
 """The Markdown report, its plot and the per-case figures (JSON) of one benchmark run, written side by side."""
 import datetime
 import hashlib
+import io
 import json
 import os
 import pathlib
@@ -12,6 +13,8 @@ import matplotlib
 matplotlib.use("Agg")  # no display: draw straight into the PNG
 import matplotlib.pyplot as pyplot  # noqa: E402
 import numpy  # noqa: E402
+
+from tessaloid_cohort.files import write_in_place  # noqa: E402
 
 from . import measurements  # noqa: E402
 
@@ -199,23 +202,17 @@ def write_plot(path, results):
     speed.set_xlabel("case")
     speed.legend(fontsize=8)
     figure.tight_layout()
-    partial = path.with_name(f".{path.name}.partial-{os.getpid()}.png")
-    figure.savefig(partial, dpi=110)
+    picture = io.BytesIO()
+    figure.savefig(picture, format="png", dpi=110)
     pyplot.close(figure)
-    os.replace(partial, path)
-
-
-def _write_in_place(path, text):
-    partial = path.with_name(f".{path.name}.partial-{os.getpid()}")
-    partial.write_text(text)
-    os.replace(partial, path)
+    write_in_place(str(path), picture.getvalue())
 
 
 def write_report(report_path, results, arguments, planned_cases):
     report_path = pathlib.Path(report_path)
     report_path.parent.mkdir(parents=True, exist_ok=True)
     plot_path, figures_path = report_path.with_suffix(".png"), report_path.with_suffix(".json")
-    _write_in_place(figures_path, json.dumps(results, indent=1) + "\n")
+    write_in_place(str(figures_path), json.dumps(results, indent=1) + "\n")
     write_plot(plot_path, results)
     text = [
         "# Accuracy of tessaloid on moved copies of open heads",
@@ -261,4 +258,4 @@ def write_report(report_path, results, arguments, planned_cases):
         f"Every figure of every case: {figures_path.name}.",
         "",
     ]
-    _write_in_place(report_path, "\n".join(text))
+    write_in_place(str(report_path), "\n".join(text))
