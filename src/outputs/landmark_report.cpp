@@ -18,8 +18,8 @@ json landmarkJson(const ReportedVolume& volume, const LandmarkPoint& levelled)
     const Point3 centred = landmarkInCentredMm(estimate, levelled);
     const Point3 voxel = voxelOfCentredMm(estimate.geometry, centred);
     json frames = {{"voxel", voxel}, {"centredMm", centred}, {"acpcMm", applyAffine(widen(estimate.acpc), centred)}};
-    if (volume.voxelToWorldRas) {
-        frames["worldRasMm"] = applyAffine(*volume.voxelToWorldRas, voxel);
+    if (volume.worldFromHeader) {
+        frames["worldRasMm"] = applyAffine(volume.voxelToWorld, voxel);
     }
     return frames;
 }
@@ -30,8 +30,8 @@ json midSagittalPlaneJson(const ReportedVolume& volume)
     const PlaneEquation centred = midSagittalPlaneInVolume(estimate.tmspFound);
     const Affine4 voxelToCentred = voxelToCentredMm(estimate.geometry);
     json frames = {{"voxel", planeJson(planeInFrame(centred, voxelToCentred))}, {"centredMm", planeJson(centred)}};
-    if (volume.voxelToWorldRas) {
-        const Affine4 worldToCentred = composeAffine(voxelToCentred, inverseAffine(*volume.voxelToWorldRas));
+    if (volume.worldFromHeader) {
+        const Affine4 worldToCentred = composeAffine(voxelToCentred, inverseAffine(volume.voxelToWorld));
         frames["worldRasMm"] = planeJson(planeInFrame(centred, worldToCentred));
     }
     frames["reflectionCorrelation"] = estimate.planeCorrelation;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,12 @@ struct ReportedVolume {
     std::string role;  // "target" or "subject"; "volume" for the per-volume command
     std::string name;  // the volume's file name as given on the command line
     VolumeEstimate estimate;
-    // Voxel indices (i, j, k, 1) -> world RAS mm, for inputs whose file states it (NIfTI sform or
-    // qform); none for ANALYZE pairs, whose headers hold no world frame.
-    std::optional<Affine4> voxelToWorldRas;
+    // Voxel indices (i, j, k, 1) -> world RAS mm by the one world-frame rule (volumeWorldFrame): the
+    // header's frame when the file states one (NIfTI sform or qform), else the frame of the orientation code.
+    Affine4 voxelToWorld{};
+    // Whether the file stated the frame. Only then does the landmark report give world coordinates; the
+    // markups are always in world RAS.
+    bool worldFromHeader = false;
 };
 
 // The model file as given and the header and tail values read from it.

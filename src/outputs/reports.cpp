@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "common/file_in_place.h"
+#include "imageio/nifti_world_frame.h"
 #include "outputs/landmark_report.h"
 #include "outputs/png_file.h"
 #include "outputs/qc_picture.h"
@@ -15,12 +16,8 @@ std::vector<ReportedVolume> reportedVolumes(const std::vector<ReportedRun>& runs
 {
     std::vector<ReportedVolume> volumes;
     for (const ReportedRun& run : runs) {
-        // Only a world frame that the file itself states goes into the report.
-        std::optional<Affine4> voxelToWorld;
-        if (run.volume.voxelToWorld) {
-            voxelToWorld = widen(*run.volume.voxelToWorld);
-        }
-        volumes.push_back({run.role, run.volume.name, run.estimate, voxelToWorld});
+        const VolumeWorldFrame world = volumeWorldFrame(run.volume);
+        volumes.push_back({run.role, run.volume.name, run.estimate, widen(world.voxelToWorld), world.fromHeader});
     }
     return volumes;
 }

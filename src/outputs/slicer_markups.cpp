@@ -1,20 +1,10 @@
 #include "outputs/slicer_markups.h"
 
-#include "imageio/nifti_world_frame.h"
 #include "landmarks/estimate_in_double.h"
 
 namespace {
 
 using nlohmann::json;
-
-// The voxel -> world RAS mm map the points are given in.
-Affine4 voxelToWorldOf(const ReportedVolume& volume)
-{
-    if (volume.voxelToWorldRas) {
-        return *volume.voxelToWorldRas;
-    }
-    return widen(voxelToWorldOfCode(volume.estimate.orientationCode, volume.estimate.geometry));
-}
 
 json controlPoint(const std::string& id, const std::string& label, const std::string& volumeName, const Point3& ras)
 {
@@ -36,14 +26,13 @@ nlohmann::json slicerMarkups(const std::vector<ReportedVolume>& volumes)
     json lists = json::array();
     for (const ReportedVolume& volume : volumes) {
         const VolumeEstimate& estimate = volume.estimate;
-        const Affine4 voxelToWorld = voxelToWorldOf(volume);
         json points = json::array();
         const std::pair<const char*, const LandmarkPoint*> landmarks[] = {
             {"AC", &estimate.ac}, {"PC", &estimate.pc}, {"RP", &estimate.rp}};
         for (std::size_t n = 0; n < 3; n++) {
             const LandmarkPoint& levelled = *landmarks[n].second;
             const Point3 centred = landmarkInCentredMm(estimate, levelled);
-            const Point3 ras = applyAffine(voxelToWorld, voxelOfCentredMm(estimate.geometry, centred));
+            const Point3 ras = applyAffine(volume.voxelToWorld, voxelOfCentredMm(estimate.geometry, centred));
             points.push_back(controlPoint(std::to_string(n + 1), landmarks[n].first, volume.name, ras));
         }
         lists.push_back({{"type", "Fiducial"},

@@ -9,6 +9,7 @@
 #include "../support/scratch_folder.h"
 #include "common/failure.h"
 #include "estimate_fixture.h"
+#include "imageio/nifti_world_frame.h"
 #include "outputs/landmark_report.h"
 #include "outputs/transformation_file.h"
 
@@ -38,8 +39,12 @@ Affine4 sampleVoxelToWorld()
 
 std::vector<ReportedVolume> sampleVolumes(const Matrix4& targetTmsp, const Matrix4& subjectTmsp)
 {
-    ReportedVolume target{"target", "heads/target.hdr", handMadeEstimate(targetTmsp), std::nullopt};
-    ReportedVolume subject{"subject", "heads/subject.nii.gz", handMadeEstimate(subjectTmsp), sampleVoxelToWorld()};
+    const VolumeEstimate targetEstimate = handMadeEstimate(targetTmsp);
+    // The ANALYZE target's world is the frame of its orientation code, which the report leaves out.
+    ReportedVolume target{"target", "heads/target.hdr", targetEstimate,
+                          widen(voxelToWorldOfCode(targetEstimate.orientationCode, targetEstimate.geometry)), false};
+    ReportedVolume subject{"subject", "heads/subject.nii.gz", handMadeEstimate(subjectTmsp), sampleVoxelToWorld(),
+                           true};
     return {target, subject};
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "estimate_fixture.h"
+#include "imageio/nifti_world_frame.h"
 #include "outputs/landmark_report.h"
 #include "outputs/slicer_markups.h"
 
@@ -11,8 +12,10 @@ TEST(SlicerMarkups, OneListPerVolumeInWorldRas)
     const Matrix4 Tmsp = rigidTmsp(5, -10, 15, 2, -3, 4);
     // Subject: a NIfTI world frame (k to the left, i to anterior, j to superior); target: ANALYZE.
     const Affine4 voxelToWorld = {0.0, 0.0, -2.5, 30.0, 1.0, 0.0, 0.0, -40.0, 0.0, 1.2, 0.0, -60.0, 0.0, 0.0, 0.0, 1.0};
-    const std::vector<ReportedVolume> volumes = {{"target", "t.hdr", handMadeEstimate(Tmsp), std::nullopt},
-                                                 {"subject", "s.nii.gz", handMadeEstimate(Tmsp), voxelToWorld}};
+    const VolumeEstimate estimate = handMadeEstimate(Tmsp);
+    const Affine4 codeFrame = widen(voxelToWorldOfCode(estimate.orientationCode, estimate.geometry));
+    const std::vector<ReportedVolume> volumes = {{"target", "t.hdr", estimate, codeFrame, false},
+                                                 {"subject", "s.nii.gz", estimate, voxelToWorld, true}};
     const json markups = slicerMarkups(volumes);
     const json report = landmarkReport(ReportedModel{}, {50.0, 15.0, 15.0}, volumes);
     ASSERT_EQ(markups["markups"].size(), 2u);
