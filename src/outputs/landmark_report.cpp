@@ -4,6 +4,8 @@
 
 #include "common/file_in_place.h"
 #include "landmarks/estimate_in_double.h"
+#include "linalg/grid_frames.h"
+#include "linalg/plane_equation.h"
 
 namespace {
 

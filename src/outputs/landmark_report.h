@@ -8,8 +8,7 @@
 
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
-#include "linalg/grid_frames.h"
-#include "linalg/plane_equation.h"
+#include "linalg/affine.h"
 
 // One volume of a run as the landmark report states it.
 struct ReportedVolume {

@@ -1,6 +1,7 @@
 #include "outputs/slicer_markups.h"
 
 #include "landmarks/estimate_in_double.h"
+#include "linalg/grid_frames.h"
 
 namespace {
 
