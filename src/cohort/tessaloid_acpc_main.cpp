@@ -14,5 +14,5 @@ int main(int argc, char** argv)
             showImageLibraryMessages(settings.verbose != 0);
             return runVolume(settings);
         },
-        "\nOut of memory: the volume does not fit in the memory available.\n\n");
+        "\nOut of memory: the volume does not fit in the memory available.\n\n", Messages::onStandardError);
 }

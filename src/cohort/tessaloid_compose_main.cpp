@@ -4,5 +4,6 @@
 int main(int argc, char** argv)
 {
     return runProgram([&] { return runComposition(argc, argv); },
-                      "\nOut of memory: the two results do not fit in the memory available.\n\n");
+                      "\nOut of memory: the two results do not fit in the memory available.\n\n",
+                      Messages::onStandardError);
 }

@@ -41,7 +41,7 @@ class AcpcCommand(unittest.TestCase):
         cls.head = sample_colin()
         cls.roomy = tempfile.mkdtemp()
         done = run_acpc(cls.head, os.path.join(cls.roomy, "scan"))
-        assert done.returncode == 0, done.stdout
+        assert done.returncode == 0, done.stderr
 
     @classmethod
     def tearDownClass(cls):
@@ -52,11 +52,11 @@ class AcpcCommand(unittest.TestCase):
             with self.subTest(free_pages=free_pages), mounted(64 * 1024 * 1024) as folder:
                 filler = leave_free(folder, free_pages)
                 done = run_acpc(self.head, os.path.join(folder, "scan"))
-                self.assertEqual(done.returncode, 1, done.stdout)
+                self.assertEqual(done.returncode, 1, done.stderr)
                 failed = re.fullmatch(r"\nError: could not write to " + re.escape(folder) +
-                                      r"/(scan_[a-z_.]+): No space left on device, aborting \.\.\.\n", done.stdout)
-                self.assertIsNotNone(failed, done.stdout)
-                self.assertEqual(done.stderr, "")
+                                      r"/(scan_[a-z_.]+): No space left on device, aborting \.\.\.\n", done.stderr)
+                self.assertIsNotNone(failed, done.stderr)
+                self.assertEqual(done.stdout, "")
                 # What was written is whole; nothing else, no temporary file, is left.
                 left = sorted(set(os.listdir(folder)) - {"filler"})
                 self.assertNotIn(failed.group(1), left)
@@ -66,15 +66,15 @@ class AcpcCommand(unittest.TestCase):
                         self.assertEqual(read(os.path.join(folder, name)), read(os.path.join(self.roomy, name)), name)
                 os.remove(filler)
                 done = run_acpc(self.head, os.path.join(folder, "scan"))
-                self.assertEqual(done.returncode, 0, done.stdout)
+                self.assertEqual(done.returncode, 0, done.stderr)
                 self.assertEqual(sorted(os.listdir(folder)), sorted("scan" + suffix for suffix in OUTPUT_SUFFIXES))
 
     def test_a_read_only_or_vanished_output_folder_fails_with_the_plain_message(self):
         with mounted(1024 * 1024) as folder:
             subprocess.run(["mount", "-o", "remount,ro", folder], check=True)
             done = run_acpc(self.head, os.path.join(folder, "scan"))
-            self.assertEqual(done.returncode, 1)
-            self.assertRegex(done.stdout, r"^\nError: could not write to " + re.escape(folder) +
+            self.assertEqual((done.returncode, done.stdout), (1, ""))
+            self.assertRegex(done.stderr, r"^\nError: could not write to " + re.escape(folder) +
                              r"/scan_[a-z_.]+, aborting \.\.\.\n$")
             self.assertEqual(os.listdir(folder), [])
         parent = tempfile.mkdtemp()
@@ -82,9 +82,9 @@ class AcpcCommand(unittest.TestCase):
         folder = os.path.join(parent, "out")
         os.mkdir(folder)
         with subprocess.Popen([ACPC, self.head, "-orient", "RAS", "-m", MODEL, "-o", os.path.join(folder, "scan")],
-                              stdout=subprocess.PIPE, text=True) as run:
+                              stderr=subprocess.PIPE, text=True) as run:
             os.rmdir(folder)
-            printed = run.stdout.read()
+            printed = run.stderr.read()
         self.assertEqual((run.returncode, printed),
                          (1, "\nError: could not write to " + os.path.join(folder, "scan_acpc.txt") + ", aborting ...\n"))
         self.assertEqual(os.listdir(parent), [])
