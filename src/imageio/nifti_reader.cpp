@@ -18,6 +18,7 @@
 
 #include "common/failure.h"
 #include "imageio/analyze.h"
+#include "imageio/gzip_integrity.h"
 #include "imageio/gzip_whole_file.h"
 #include "imageio/nifti_header_bytes.h"
 #include "imageio/nifti_image_pointer.h"
@@ -93,8 +94,9 @@ std::optional<std::vector<char>> headerBytesOfFile(const std::string& name)
     if (znz_isnull(file)) {
         return std::nullopt;
     }
-    header.resize(znzread(header.data(), 1, header.size(), file));
+    const std::size_t got = znzread(header.data(), 1, header.size(), file);
     znzclose(file);
+    header.resize(got > header.size() ? 0 : got);  // zlib's -1, damaged data: nothing usable
     return header;
 }
 
@@ -108,6 +110,17 @@ std::optional<std::string> headerProblemOfFile(const std::string& name)
     return headerProblem(reinterpret_cast<const unsigned char*>(header->data()), header->size());
 }
 
+// A compressed file whose data is damaged is refused before anything is read from it: its stream
+// would give wrong bytes, or stop short, without saying why.
+void requireSoundCompression(const std::string& fileName, const std::string& after)
+{
+    if (nifti_is_gzfile(fileName.c_str())) {
+        if (const std::optional<std::string> damage = gzipDamage(fileName)) {
+            throw cannotRead(fileName, after, "its compressed data is damaged: " + *damage);
+        }
+    }
+}
+
 // The header of a NIfTI file. Only a regular file is opened: a FIFO would block the open. Failure, with
 // `after` behind the message, when it cannot be read.
 NiftiImagePointer readHeaderOf(const std::string& fileName, const std::string& after)
@@ -115,6 +128,7 @@ NiftiImagePointer readHeaderOf(const std::string& fileName, const std::string& a
     if (!check_F_R_permission(fileName)) {
         throw cannotRead(fileName, after);
     }
+    requireSoundCompression(fileName, after);
     if (const std::optional<std::string> problem = headerProblemOfFile(fileName)) {
         throw cannotRead(fileName, after, *problem);
     }
@@ -207,6 +221,9 @@ std::vector<char> readFirstVolume(const nifti_image& image)
             return std::move(*whole);
         }
     }
+    if (image.fname == nullptr || std::strcmp(image.fname, image.iname) != 0) {
+        requireSoundCompression(image.iname, couldNotRead);  // the header's file has been checked already
+    }
     std::vector<char> bytes(static_cast<std::size_t>(needed));
     znzFile file = znzopen(image.iname, "rb", nifti_is_gzfile(image.iname));
     if (znz_isnull(file)) {
@@ -219,6 +236,10 @@ std::vector<char> readFirstVolume(const nifti_image& image)
         while (held < bytes.size()) {
             const std::size_t wanted = std::min(block, bytes.size() - held);
             const std::size_t got = znzread(bytes.data() + held, 1, wanted, file);
+            if (got == static_cast<std::size_t>(-1)) {  // zlib's -1: damaged data
+                znzclose(file);
+                throw cannotRead(image.iname, couldNotRead, "its compressed data is damaged");
+            }
             held += got;
             if (got < wanted) {
                 break;

@@ -290,27 +290,36 @@ class FaultsAndInterruptions(unittest.TestCase):
         completed = run_app(self.bids, output, "participant", check_status=1)
         self.assertIn("1 scans estimated, 2 already complete, 1 failed", completed.stdout)
 
-    def test_a_truncated_scan_is_told_in_one_line_with_its_byte_counts(self):
-        broken = os.path.join(self.bids, "sub-cut", "anat")
-        os.makedirs(broken)
+    def test_a_cut_or_damaged_scan_is_told_in_one_line_and_never_estimated(self):
         with open(os.path.join(self.bids, "sub-icbm", "anat", "sub-icbm_T1w.nii.gz"), "rb") as stream:
             whole = stream.read()
-        with open(os.path.join(broken, "sub-cut_T1w.nii.gz"), "wb") as stream:
-            stream.write(whole[:len(whole) // 3])
+        flipped = bytearray(whole)
+        flipped[len(whole) // 2] ^= 0xFF
+        broken = {"sub-cut": (whole[:len(whole) // 3], "the file ends before its compressed data does"),
+                  "sub-flipped": (bytes(flipped), r"it holds .+"),
+                  "sub-crc": (whole[:-8] + bytes([whole[-8] ^ 0xFF]) + whole[-7:],
+                              "it holds a CRC that does not match its content")}
+        for subject, (content, _) in broken.items():
+            os.makedirs(os.path.join(self.bids, subject, "anat"))
+            with open(os.path.join(self.bids, subject, "anat", subject + "_T1w.nii.gz"), "wb") as stream:
+                stream.write(content)
         output = os.path.join(self.folder, "out")
         completed = run_app(self.bids, output, "participant", check_status=1)
-        message = (r"Error: cannot read sub-cut/anat/sub-cut_T1w.nii.gz: the file is truncated, it holds \d+ of the "
-                   r"\d+ bytes of voxel data its header announces\. Error: I could not read the input image\.")
-        failed = [line for line in completed.stdout.splitlines() if line.startswith("failed: ")]
-        self.assertEqual(len(failed), 1, completed.stdout)
-        self.assertRegex(failed[0], "^failed: sub-cut/anat/sub-cut_T1w.nii.gz: " + message + "$")
+        self.assertIn("5 scans estimated, 0 already complete, 3 failed", completed.stdout)
+        failed = sorted(line for line in completed.stdout.splitlines() if line.startswith("failed: "))
+        self.assertEqual(len(failed), 3, completed.stdout)
         # The image library's own words go nowhere a user reads.
         self.assertNotIn("nifti", (completed.stdout + completed.stderr).lower())
         run_app(self.bids, output, "group", check_status=1)
         _, rows = read_table(output)
-        self.assertRegex({row["file"]: row for row in rows}["sub-cut/anat/sub-cut_T1w.nii.gz"]["message"],
-                         "^" + message + "$")
-        self.assertFalse(os.path.exists(os.path.join(output, "sub-cut")))
+        by_file = {row["file"]: row for row in rows}
+        for line, (subject, (_, reason)) in zip(failed, sorted(broken.items())):
+            name = f"{subject}/anat/{subject}_T1w.nii.gz"
+            message = (f"Error: cannot read {name}: its compressed data is damaged: {reason}\\. "
+                       r"Error: I could not read the input image\.")
+            self.assertRegex(line, f"^failed: {name}: {message}$")
+            self.assertRegex(by_file[name]["message"], f"^{message}$")
+            self.assertFalse(os.path.exists(os.path.join(output, subject)))
 
     def test_an_output_folder_that_cannot_be_written_is_told_before_any_scan(self):
         output = os.path.join(self.folder, "locked")

@@ -118,14 +118,15 @@ TEST(ReadNiftiVolume, EveryFormOfTheSameVolumeReadsTheSame)
     };
     writeFileBytes(folder.path("swapped.nii"), swapped);
     writeCompressed("swapped.nii.gz", swapped);
-    // Bytes after the gzip member, which the one-pass decompression refuses and the stream passes over.
-    std::vector<unsigned char> trailing = readFileBytes(folder.path("one_member.nii.gz"));
-    trailing.insert(trailing.end(), {'n', 'o', 't', ' ', 'g', 'z', 'i', 'p'});
-    writeFileBytes(folder.path("trailing_bytes.nii.gz"), trailing);
+    // Zero padding after the gzip member, which the one-pass decompression refuses and the stream passes
+    // over (other bytes there are damage: gzip_integrity_test).
+    std::vector<unsigned char> padded = readFileBytes(folder.path("one_member.nii.gz"));
+    padded.insert(padded.end(), 8, 0);
+    writeFileBytes(folder.path("zero_padded.nii.gz"), padded);
     fixture.sclSlope = 1.0f;
     writeNiftiFixture(folder.path("unit_slope.nii.gz"), fixture);
     for (const char* name : {"plain.nii", "one_member.nii.gz", "two_members.nii.gz", "unit_slope.nii.gz", "swapped.nii",
-                             "swapped.nii.gz", "trailing_bytes.nii.gz"}) {
+                             "swapped.nii.gz", "zero_padded.nii.gz"}) {
         SCOPED_TRACE(name);
         const NiftiVolume volume = readNiftiVolume(folder.path(name));
         EXPECT_EQ(volume.voxels, expected);
