@@ -22,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();  // the reader must hand back exactly the voxels its geometry announces
         }
     } catch (const Failure&) {
+        refusalOfABadInput();
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,4 +40,15 @@ inline void silenceStandardOutput()
 {
     static const bool silenced = std::freopen("/dev/null", "w", stdout) != nullptr;
     (void)silenced;
+}
+
+// A refusal is the expected end of a bad input, but a reader that refused everything would pass a
+// replay of its corpus all the same. So the corpus's valid seeds (named valid_*) are replayed once more
+// with TESSALOID_FUZZ_MUST_ACCEPT set, and then a refusal is a defect.
+inline void refusalOfABadInput()
+{
+    static const bool mustAccept = std::getenv("TESSALOID_FUZZ_MUST_ACCEPT") != nullptr;
+    if (mustAccept) {
+        __builtin_trap();
+    }
 }

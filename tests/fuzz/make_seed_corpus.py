@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Writes the seed inputs of the fuzz harnesses into their corpus folders beside this script.
 
-Each seed is a small valid input (or one a reader must refuse in a known way) from which libFuzzer
-mutates; crashing inputs found later are added to the same folders by hand as regression cases.
+Each seed is a small valid input, named valid_* (the replay checks that the reader accepts it), or one
+a reader must refuse in a known way, from which libFuzzer mutates; crashing inputs found later are added
+to the same folders by hand as regression cases.
 Run again after changing a seed: python3 tests/fuzz/make_seed_corpus.py
 """
 import os
@@ -32,10 +33,10 @@ def analyze_header(order, nx, ny, nz, type_code, dx=1.0, dy=1.0, dz=1.0):
 def analyze_seeds():
     # The harness splits an input into the first 348 bytes (.hdr) and the rest (.img).
     ramp16 = lambda order, n: struct.pack(order + "%dh" % n, *[(v * 37) % 2000 - 100 for v in range(n)])
-    write("analyze_reader_fuzz", "int16_little", analyze_header("<", 4, 3, 2, 4) + ramp16("<", 24))
-    write("analyze_reader_fuzz", "int16_big", analyze_header(">", 4, 3, 2, 4, 0.5, 1.0, 2.0) + ramp16(">", 24))
-    write("analyze_reader_fuzz", "uint8", analyze_header("<", 3, 3, 3, 2) + bytes(range(27)))
-    write("analyze_reader_fuzz", "float32_big",
+    write("analyze_reader_fuzz", "valid_int16_little", analyze_header("<", 4, 3, 2, 4) + ramp16("<", 24))
+    write("analyze_reader_fuzz", "valid_int16_big", analyze_header(">", 4, 3, 2, 4, 0.5, 1.0, 2.0) + ramp16(">", 24))
+    write("analyze_reader_fuzz", "valid_uint8", analyze_header("<", 3, 3, 3, 2) + bytes(range(27)))
+    write("analyze_reader_fuzz", "valid_float32_big",
           analyze_header(">", 2, 2, 2, 16) + struct.pack(">8f", *[v * 0.5 for v in range(8)]))
     write("analyze_reader_fuzz", "int32_refused", analyze_header("<", 2, 2, 1, 8) + bytes(16))
     write("analyze_reader_fuzz", "image_short", analyze_header("<", 4, 4, 4, 4) + bytes(10))
@@ -66,14 +67,14 @@ def model(ntrain=1, nrot=2, shapes=((1, 1), (1, 3), (0, 1)), grid=(8, 7, 1.0, 4)
 
 
 def model_seeds():
-    write("model_reader_fuzz", "small_model", model())
-    write("model_reader_fuzz", "two_volumes_one_rotation", model(ntrain=2, nrot=1, shapes=((2, 1), (1, 1), (1, 2))))
-    write("model_reader_fuzz", "bytes_after_tail", model() + b"\x7f" * 12)
+    write("model_reader_fuzz", "valid_small_model", model())
+    write("model_reader_fuzz", "valid_two_volumes_one_rotation", model(ntrain=2, nrot=1, shapes=((2, 1), (1, 1), (1, 2))))
+    write("model_reader_fuzz", "valid_bytes_after_tail", model() + b"\x7f" * 12)
     write("model_reader_fuzz", "header_only", model()[:60])
 
 
 def training_list_seeds():
-    write("training_list_fuzz", "two_volumes",
+    write("training_list_fuzz", "valid_two_volumes",
           b"# volume\tcode\tAC i\tAC j\tAC k\tPC i\tPC j\tPC k\n"
           b"heads/a.hdr\tPIL\t90.5\t100\t64\t117.25\t102\t64\n"
           b"\n"
@@ -93,10 +94,10 @@ def nifti_seeds():
         return image.to_bytes()
 
     ramp = numpy.arange(24).reshape(4, 3, 2)
-    write("nifti_reader_fuzz", "int16", single_file((ramp * 40 - 100).astype(numpy.int16)))
-    write("nifti_reader_fuzz", "float32_scaled", single_file(ramp.astype(numpy.float32) / 7, scl_slope=2.0, scl_inter=-1.0))
-    write("nifti_reader_fuzz", "uint8_two_volumes", single_file(numpy.arange(48, dtype=numpy.uint8).reshape(4, 3, 2, 2)))
-    write("nifti_reader_fuzz", "float64_big_endian", single_file((ramp * 0.5).astype(">f8")))
+    write("nifti_reader_fuzz", "valid_int16", single_file((ramp * 40 - 100).astype(numpy.int16)))
+    write("nifti_reader_fuzz", "valid_float32_scaled", single_file(ramp.astype(numpy.float32) / 7, scl_slope=2.0, scl_inter=-1.0))
+    write("nifti_reader_fuzz", "valid_uint8_two_volumes", single_file(numpy.arange(48, dtype=numpy.uint8).reshape(4, 3, 2, 2)))
+    write("nifti_reader_fuzz", "valid_float64_big_endian", single_file((ramp * 0.5).astype(">f8")))
     write("nifti_reader_fuzz", "complex_refused", single_file(ramp.astype(numpy.complex64)))
     write("nifti_reader_fuzz", "header_only", single_file(ramp.astype(numpy.int16))[:348])
 

@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     } catch (const Failure&) {
+        refusalOfABadInput();
     }
     return 0;
 }

@@ -26,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
     } catch (const Failure&) {
+        refusalOfABadInput();
     }
     return 0;
 }
