@@ -52,6 +52,18 @@ TEST(FinishFromLandmarks, LevelsThePlaneThroughTheLandmarksAndPutsTheAcpcLineOnX
     EXPECT_NEAR(pcInAcpc[1], 0.0f, 1e-3f);
     EXPECT_NEAR(acInAcpc[2], 0.0f, 1e-3f);
     EXPECT_NEAR(pcInAcpc[2], 0.0f, 1e-3f);
+    // The RP, off the AC-PC line, goes through the same levelling as the AC and PC: a turn or shift that
+    // left it out would put it elsewhere than the levelled frame puts the point given.
+    const LandmarkPoint rpLevelled = mapped(estimate.tmspLevelled, rp);
+    for (int axis = 0; axis < 3; axis++) {
+        EXPECT_NEAR(estimate.rp[axis], rpLevelled[axis], 1e-4f) << "axis " << axis;
+    }
+    // And it keeps its distances to the AC and PC.
+    const auto distanceTo = [](const LandmarkPoint& a, const LandmarkPoint& b) {
+        return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+    };
+    EXPECT_NEAR(distanceTo(estimate.rp, estimate.ac), distanceTo(rp, ac), 1e-3f);
+    EXPECT_NEAR(distanceTo(estimate.rp, estimate.pc), distanceTo(rp, pc), 1e-3f);
 }
 
 // Each caller's words: detected landmarks are "found in" the volume, corrected ones "given for" it.

@@ -73,11 +73,49 @@ double angleDegrees(const std::array<double, 3>& fromA, const std::array<double,
     return std::acos(std::min(1.0, cosine)) * 180.0 / 3.14159265358979323846;
 }
 
+// The rotation part of a moved copy's truth record's subject_to_target (copy centred mm -> Colin27's).
+std::array<std::array<double, 3>, 3> copyToOriginalRotation(const std::string& stem)
+{
+    std::ifstream truth(stem + ".json");
+    const std::string text((std::istreambuf_iterator<char>(truth)), std::istreambuf_iterator<char>());
+    std::size_t at = text.find('[', text.find("\"subject_to_target\""));  // the matrix's own bracket
+    std::array<std::array<double, 3>, 3> rotation{};
+    for (auto& row : rotation) {
+        at = text.find('[', at + 1);
+        double shift = 0.0;
+        std::sscanf(text.c_str() + at, "[%lf, %lf, %lf, %lf]", &row[0], &row[1], &row[2], &shift);
+    }
+    return rotation;
+}
+
+// The unit normal of Colin27's mid-sagittal plane, fitted through its ten midline AFIDs
+// (data/afids_landmarks.csv; RMS 0.20 mm), pointing to the right.
+constexpr std::array<double, 3> colinPlaneNormal = {0.99992, -0.00327, 0.01256};
+
+// The angle between the AC-PC frame's left axis as found and as the truth has it, in degrees: the AC and
+// PC alone leave the frame free to turn about their line, and this is what says it did not.
+double leftAxisErrorDegrees(const VolumeEstimate& estimate, const std::string& stem)
+{
+    const auto rotation = copyToOriginalRotation(stem);
+    double cosine = 0.0;
+    for (int axis = 0; axis < 3; axis++) {
+        // The true left axis in the copy: the transposed rotation takes Colin27's directions to the copy's.
+        double trueLeft = 0.0;
+        for (int k = 0; k < 3; k++) {
+            trueLeft -= rotation[static_cast<std::size_t>(k)][static_cast<std::size_t>(axis)] *
+                        colinPlaneNormal[static_cast<std::size_t>(k)];
+        }
+        cosine += estimate.acpc[static_cast<std::size_t>(8 + axis)] * trueLeft;  // AC-PC z (left) is acpc's third row
+    }
+    return std::acos(std::min(1.0, cosine)) * 180.0 / 3.14159265358979323846;
+}
+
 struct LandmarkErrors {
     double ac;         // mm
     double pc;         // mm
     double length;     // |found AC-PC distance - true one|, mm
     double direction;  // angle between the found and the true AC->PC direction, degrees
+    double leftAxis;   // angle between the found and the true left axis of the AC-PC frame, degrees
 };
 
 LandmarkErrors errorsAgainstTruth(const VolumeEstimate& estimate, const std::string& stem, const dim& grid)
@@ -86,7 +124,7 @@ LandmarkErrors errorsAgainstTruth(const VolumeEstimate& estimate, const std::str
     const std::array<double, 3> ac = truthMillimetres(stem, "AC", grid);
     const std::array<double, 3> pc = truthMillimetres(stem, "PC", grid);
     return {distance(found.ac, ac), distance(found.pc, pc), std::abs(distance(found.ac, found.pc) - distance(ac, pc)),
-            angleDegrees(found.ac, found.pc, ac, pc)};
+            angleDegrees(found.ac, found.pc, ac, pc), leftAxisErrorDegrees(estimate, stem)};
 }
 
 const std::string leftOutModel = std::string(TESSALOID_SOURCE_DIR) + "/tests/models/without-colin27.mdl";
@@ -99,6 +137,9 @@ const std::string leftOutModel = std::string(TESSALOID_SOURCE_DIR) + "/tests/mod
 constexpr double positionLimitMm = 1.5;
 constexpr double lengthLimitMm = 0.5;
 constexpr double directionLimitDegrees = 2.5;
+// The left axis (the AC-PC frame's turn about the AC-PC line and about the vertical) within 1.15-2.64
+// degrees on these copies and the plausibility tests' heads, levelled or refined, against 3.5.
+constexpr double leftAxisLimitDegrees = 3.5;
 
 }  // namespace
 
@@ -151,18 +192,20 @@ TEST(RefinedEstimation, OnAHeadTheModelNeverSawBeatsTheLevelledLandmarks)
             errorsAgainstTruth(estimateAcpc(volume, model, defaultSearchRadii), stem, volume.grid);
         const LandmarkErrors refined = errorsAgainstTruth(
             estimateAcpc(volume, model, defaultSearchRadii, EstimationOptions{true}), stem, volume.grid);
-        std::printf("%s levelled: AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg\n", name.c_str(), levelled.ac,
-                    levelled.pc, levelled.length, levelled.direction);
-        std::printf("%s refined:  AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg\n", name.c_str(), refined.ac,
-                    refined.pc, refined.length, refined.direction);
+        std::printf("%s levelled: AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg, left axis %.3f deg\n",
+                    name.c_str(), levelled.ac, levelled.pc, levelled.length, levelled.direction, levelled.leftAxis);
+        std::printf("%s refined:  AC %.3f PC %.3f mm, length %.3f mm, direction %.3f deg, left axis %.3f deg\n",
+                    name.c_str(), refined.ac, refined.pc, refined.length, refined.direction, refined.leftAxis);
         EXPECT_LT(refined.ac, positionLimitMm);
         EXPECT_LT(refined.pc, positionLimitMm);
         EXPECT_LT(refined.length, lengthLimitMm);
         EXPECT_LT(refined.direction, directionLimitDegrees);
+        EXPECT_LT(refined.leftAxis, leftAxisLimitDegrees);
+        EXPECT_LT(levelled.leftAxis, leftAxisLimitDegrees);
         levelledSum = {levelledSum.ac + levelled.ac, levelledSum.pc + levelled.pc, levelledSum.length + levelled.length,
-                       levelledSum.direction + levelled.direction};
+                       levelledSum.direction + levelled.direction, 0.0};
         refinedSum = {refinedSum.ac + refined.ac, refinedSum.pc + refined.pc, refinedSum.length + refined.length,
-                      refinedSum.direction + refined.direction};
+                      refinedSum.direction + refined.direction, 0.0};
     }
     EXPECT_LT(refinedSum.direction, levelledSum.direction);
     EXPECT_LT(refinedSum.length, levelledSum.length);
@@ -179,9 +222,11 @@ TEST(Plausibility, AnImplausiblePairIsSearchedAgainFromOneLandmark)
     const InputVolume volume = readInputVolume(cut + ".hdr", "PIL");
     const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
     const LandmarkErrors errors = errorsAgainstTruth(estimate, cut, volume.grid);
-    std::printf("cut head: AC %.3f PC %.3f mm, length %.3f mm\n", errors.ac, errors.pc, errors.length);
+    std::printf("cut head: AC %.3f PC %.3f mm, length %.3f mm, left axis %.3f deg\n", errors.ac, errors.pc,
+                errors.length, errors.leftAxis);
     EXPECT_LT(errors.ac, 2.0);
     EXPECT_LT(errors.pc, 2.0);
+    EXPECT_LT(errors.leftAxis, leftAxisLimitDegrees);
     EXPECT_GT(acpcDistanceMm(estimate), model.ranges.acpcLowMm);
     EXPECT_FALSE(estimate.confidence.needsReview);
 }
@@ -200,10 +245,11 @@ TEST(Plausibility, AHeadNoFrameFitsIsSearchedAgainInTurnedFrames)
     const InputVolume volume = readInputVolume(stem + ".hdr", "ILA");
     const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii, {.refine = true});
     const LandmarkErrors errors = errorsAgainstTruth(estimate, stem, volume.grid);
-    std::printf("pitched thick-sliced head: AC %.3f PC %.3f mm, length %.3f mm\n", errors.ac, errors.pc,
-                errors.length);
+    std::printf("pitched thick-sliced head: AC %.3f PC %.3f mm, length %.3f mm, left axis %.3f deg\n", errors.ac,
+                errors.pc, errors.length, errors.leftAxis);
     EXPECT_LT(errors.ac, 2.0);
     EXPECT_LT(errors.pc, 2.0);
+    EXPECT_LT(errors.leftAxis, leftAxisLimitDegrees);
     EXPECT_FALSE(estimate.confidence.needsReview);
 }
 
@@ -225,4 +271,27 @@ TEST(Plausibility, WhenNothingIsPlausibleTheResultNeedsReview)
     ASSERT_EQ(implausible.confidence.reasons.size(), 1u);
     EXPECT_EQ(implausible.confidence.reasons[0].rfind("AC-PC distance ", 0), 0u);
     EXPECT_NE(implausible.confidence.reasons[0].find(" mm is outside 200\u2013300 mm"), std::string::npos);
+}
+
+// The default model judged by the ranges shipped beside it, not by invented ones. A moved copy of Colin27 read
+// with its own code gives the right landmarks and no call for review; read with a wrong code (a user's mistake,
+// which mirrors or turns the head the search expects), landmarks on other structures, each of which the shipped
+// ranges must flag.
+TEST(ShippedRanges, TheRightResultPassesAndWrongOnesAreFlagged)
+{
+    const LandmarkModel model = readLandmarkModel(std::string(TESSALOID_SOURCE_DIR) + "/models/T1acpc.mdl");
+    ASSERT_TRUE(model.ranges.acScore && model.ranges.pcScore && model.ranges.rpScore)
+        << "the shipped ranges were not read";
+    const std::string moved = sampleHead("colin-tilted");
+    for (const char* code : {"RAS", "RAI", "RPS", "ARS"}) {
+        SCOPED_TRACE(code);
+        const InputVolume volume = readInputVolume(moved + ".hdr", code);
+        const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
+        const LandmarkErrors errors = errorsAgainstTruth(estimate, moved, volume.grid);
+        std::printf("code %s: AC %.3f PC %.3f mm, left axis %.3f deg, confidence %.3f\n", code, errors.ac, errors.pc,
+                    errors.leftAxis, estimate.confidence.value);
+        const bool right = std::string(code) == "RAS";
+        EXPECT_EQ(std::max(errors.ac, errors.pc) < 2.0, right);
+        EXPECT_EQ(estimate.confidence.needsReview, !right);
+    }
 }

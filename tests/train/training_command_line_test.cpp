@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,49 @@ TEST(TrainingCommandLine, FlagsChooseTheModelFormAndTheCheckedLandmarks)
     EXPECT_TRUE(check.checkOnly);
     EXPECT_TRUE(check.refineCheck);
     EXPECT_FALSE(settingsOf({"-check", "l.tsv", "-m", "m.mdl"}).refineCheck);
+}
+
+// Every numeric option writes its own field and no other: each is given a value no field holds by
+// default, and every field is then compared, so that two options whose fields were swapped (-acheight
+// setting the PC's height) fail on both.
+TEST(TrainingCommandLine, EachNumericOptionWritesItsOwnFieldAndNoOther)
+{
+    using Field = std::function<double(const TrainingSettings&)>;
+    const struct {
+        const char* option;
+        const char* value;
+        Field field;
+    } cases[] = {
+        {"-nxhr", "301", [](const TrainingSettings& s) { return s.nxHR; }},
+        {"-nzhr", "302", [](const TrainingSettings& s) { return s.nzHR; }},
+        {"-dxhr", "3.5", [](const TrainingSettings& s) { return s.dxHR; }},
+        {"-rpradius", "304", [](const TrainingSettings& s) { return s.rpRadius; }},
+        {"-rpheight", "305", [](const TrainingSettings& s) { return s.rpHeight; }},
+        {"-acradius", "306", [](const TrainingSettings& s) { return s.acRadius; }},
+        {"-acheight", "307", [](const TrainingSettings& s) { return s.acHeight; }},
+        {"-pcradius", "308", [](const TrainingSettings& s) { return s.pcRadius; }},
+        {"-pcheight", "309", [](const TrainingSettings& s) { return s.pcHeight; }},
+        {"-maxpitch", "31.5", [](const TrainingSettings& s) { return s.maxPitch; }},
+        {"-pitchstep", "3.25", [](const TrainingSettings& s) { return s.pitchStep; }},
+        {"-rpalong", "0.625", [](const TrainingSettings& s) { return s.referencePoint.along; }},
+        {"-rpacross", "-2.5", [](const TrainingSettings& s) { return s.referencePoint.across; }},
+        {"-copies", "313", [](const TrainingSettings& s) { return s.augmentation.copies; }},
+        {"-seed", "314", [](const TrainingSettings& s) { return static_cast<double>(s.augmentation.seed); }},
+        {"-moverot", "15.5", [](const TrainingSettings& s) { return s.augmentation.maxRotation; }},
+        {"-moveshift", "16.5", [](const TrainingSettings& s) { return s.augmentation.maxShift; }},
+        {"-bias", "0.375", [](const TrainingSettings& s) { return s.augmentation.bias; }},
+        {"-gamma", "0.4375", [](const TrainingSettings& s) { return s.augmentation.gamma; }},
+        {"-noise", "0.0625", [](const TrainingSettings& s) { return s.augmentation.noise; }},
+    };
+    const TrainingSettings defaults;
+    for (const auto& given : cases) {
+        SCOPED_TRACE(given.option);
+        const TrainingSettings settings = settingsOf({"-list", "l.tsv", "-o", "m.mdl", given.option, given.value});
+        for (const auto& other : cases) {
+            const double expected = &other == &given ? std::stod(given.value) : other.field(defaults);
+            EXPECT_EQ(other.field(settings), expected) << "the field of " << other.option;
+        }
+    }
 }
 
 TEST(TrainingCommandLine, UsageTextAsPrinted)
