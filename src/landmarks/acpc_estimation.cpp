@@ -46,7 +46,8 @@ void requireFinite(const Matrix4& matrix, const std::string& volumeName)
 // The landmark search in one in-plane turn of the mid-sagittal frame: the volume and its head mask on
 // the search grids, the RP candidates and the AC and PC of each, and the candidate kept.
 struct FrameSearch {
-    Matrix4 tmsp{};  // volume centred mm -> this frame's mid-sagittal mm
+    double turnDegrees = 0.0;  // the frame's in-plane turn from the mid-sagittal plane's own
+    Matrix4 tmsp{};            // volume centred mm -> this frame's mid-sagittal mm
     std::vector<short> hrImage;
     std::vector<unsigned char> rpDisc;
     std::array<LandmarkCandidate, 2> candidates{};
@@ -176,6 +177,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         for (const double degrees : pitchRetriesDegrees) {
             FrameSearch turned =
                 searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii);
+            turned.turnDegrees = degrees;
             if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
                 best = std::move(turned);
             }
@@ -187,6 +189,8 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     estimate.tmspFound = found.tmsp;
     estimate.candidates = found.candidates;
     estimate.chosen = found.choice.index;
+    estimate.candidatePath = found.choice.path;
+    estimate.frameTurnDegrees = found.turnDegrees;
     const std::vector<short>& hrImage = found.hrImage;
     const std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
     const LandmarkCandidate& chosen = candidates[estimate.chosen];

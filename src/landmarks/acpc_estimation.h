@@ -26,6 +26,18 @@ struct LandmarkCandidate {
     bool placedFromRp = true;
 };
 
+// Which way the kept candidate was found (landmarks/candidate_search.h): the last resorts are taken for
+// few heads, and each is a different reason to look at a result.
+enum class CandidatePath {
+    chosenCandidate,  // the RP candidate of the higher score, plausible as found
+    otherCandidate,   // the other RP candidate, plausible as found
+    acFromPc,         // a candidate's AC searched again from its PC
+    pcThenAcFromPc,   // its PC searched again from its AC, then the AC from that PC
+    pcFromAc,         // its PC searched again from its AC
+    furtherRp,        // searched from a further RP candidate (its pair as found or searched again)
+    nonePlausible,    // nothing plausible: the first choice stands
+};
+
 // Search radii in mm, in the order RP, AC, PC.
 using SearchRadii = std::array<double, 3>;
 
@@ -52,6 +64,8 @@ struct VolumeEstimate {
     Matrix4 acpc{};                 // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};
     int chosen = 0;      // index into candidates
+    CandidatePath candidatePath = CandidatePath::chosenCandidate;
+    double frameTurnDegrees = 0.0;  // the in-plane turn of the search frame that gave the landmarks
     LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};

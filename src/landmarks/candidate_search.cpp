@@ -1,5 +1,6 @@
 #include "landmarks/candidate_search.h"
 
+#include <optional>
 #include <utility>
 
 #include "landmarks/confidence.h"
@@ -56,8 +57,9 @@ std::vector<unsigned char> searchFromOther(LandmarkCandidate& trial, Landmark se
 // PC; else the PC from the AC and then the AC from that PC, since an AC found from a wrong RP may lie
 // near, but not on, the AC. The first plausible pair replaces the candidate's, with the regions
 // searched; its RP stays, but no longer places them, so the confidence does not judge the pair by it.
-// Returns false, changing nothing, when no pair is plausible.
-bool placeFromOneLandmark(LandmarkCandidate& candidate, SearchedRegions& regions, const LandmarkSearch& search)
+// Returns which search gave the pair; nothing, changing nothing, when no pair is plausible.
+std::optional<CandidatePath> placeFromOneLandmark(LandmarkCandidate& candidate, SearchedRegions& regions,
+                                                  const LandmarkSearch& search)
 {
     const PlausibleRanges& ranges = search.model.ranges;
     LandmarkCandidate acFromPc = candidate;
@@ -66,7 +68,7 @@ bool placeFromOneLandmark(LandmarkCandidate& candidate, SearchedRegions& regions
     if (pairIsPlausible(acFromPc, ranges)) {
         candidate = acFromPc;
         regions.ac = std::move(acFromPcRegion);
-        return true;
+        return CandidatePath::acFromPc;
     }
     LandmarkCandidate pcFromAc = candidate;
     pcFromAc.placedFromRp = false;
@@ -76,14 +78,14 @@ bool placeFromOneLandmark(LandmarkCandidate& candidate, SearchedRegions& regions
     if (pairIsPlausible(acAgain, ranges)) {
         candidate = acAgain;
         regions = {std::move(acAgainRegion), std::move(pcFromAcRegion)};
-        return true;
+        return CandidatePath::pcThenAcFromPc;
     }
     if (pairIsPlausible(pcFromAc, ranges)) {
         candidate = pcFromAc;
         regions.pc = std::move(pcFromAcRegion);
-        return true;
+        return CandidatePath::pcFromAc;
     }
-    return false;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -109,24 +111,24 @@ CandidateChoice choosePlausibleCandidate(std::array<LandmarkCandidate, 2>& candi
     const int chosen = chooseRPCandidate(candidates);
     const int other = 1 - chosen;
     if (isPlausible(candidates[chosen], search.model)) {
-        return {chosen, true};
+        return {chosen, true, CandidatePath::chosenCandidate};
     }
     if (isPlausible(candidates[other], search.model)) {
-        return {other, true};
+        return {other, true, CandidatePath::otherCandidate};
     }
     for (const int c : {chosen, other}) {
-        if (placeFromOneLandmark(candidates[c], regions[c], search)) {
-            return {c, true};
+        if (const std::optional<CandidatePath> path = placeFromOneLandmark(candidates[c], regions[c], search)) {
+            return {c, true, *path};
         }
     }
     for (const RpCandidate& rp : furtherRps) {
         SearchedRegions furtherRegions;
         LandmarkCandidate further = searchFromRp(rp, search, furtherRegions);
-        if (isPlausible(further, search.model) || placeFromOneLandmark(further, furtherRegions, search)) {
+        if (isPlausible(further, search.model) || placeFromOneLandmark(further, furtherRegions, search).has_value()) {
             candidates[chosen] = further;
             regions[chosen] = std::move(furtherRegions);
-            return {chosen, true};
+            return {chosen, true, CandidatePath::furtherRp};
         }
     }
-    return {chosen, false};
+    return {chosen, false, CandidatePath::nonePlausible};
 }

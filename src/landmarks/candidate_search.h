@@ -31,10 +31,11 @@ struct LandmarkSearch {
 // placed from the RP and that PC.
 LandmarkCandidate searchFromRp(const RpCandidate& rp, const LandmarkSearch& search, SearchedRegions& regions);
 
-// The candidate to keep, 0 or 1, and whether its pair is plausible.
+// The candidate to keep, 0 or 1, whether its pair is plausible, and which way it was found.
 struct CandidateChoice {
     int index = 0;
     bool plausible = false;
+    CandidatePath path = CandidatePath::nonePlausible;
 };
 
 // The candidate to keep, after making it plausible where it can. The candidate with

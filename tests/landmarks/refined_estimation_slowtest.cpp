@@ -224,6 +224,8 @@ TEST(Plausibility, AnImplausiblePairIsSearchedAgainFromOneLandmark)
     const LandmarkErrors errors = errorsAgainstTruth(estimate, cut, volume.grid);
     std::printf("cut head: AC %.3f PC %.3f mm, length %.3f mm, left axis %.3f deg\n", errors.ac, errors.pc,
                 errors.length, errors.leftAxis);
+    EXPECT_EQ(estimate.candidatePath, CandidatePath::acFromPc);
+    EXPECT_EQ(estimate.frameTurnDegrees, 0.0);
     EXPECT_LT(errors.ac, 2.0);
     EXPECT_LT(errors.pc, 2.0);
     EXPECT_LT(errors.leftAxis, leftAxisLimitDegrees);
@@ -247,6 +249,10 @@ TEST(Plausibility, AHeadNoFrameFitsIsSearchedAgainInTurnedFrames)
     const LandmarkErrors errors = errorsAgainstTruth(estimate, stem, volume.grid);
     std::printf("pitched thick-sliced head: AC %.3f PC %.3f mm, length %.3f mm, left axis %.3f deg\n", errors.ac,
                 errors.pc, errors.length, errors.leftAxis);
+    // Of the turned frames, the one turned by -15 degrees gives the highest-scoring pair, its PC then AC searched
+    // again from each other.
+    EXPECT_EQ(estimate.frameTurnDegrees, -15.0);
+    EXPECT_EQ(estimate.candidatePath, CandidatePath::pcThenAcFromPc);
     EXPECT_LT(errors.ac, 2.0);
     EXPECT_LT(errors.pc, 2.0);
     EXPECT_LT(errors.leftAxis, leftAxisLimitDegrees);
@@ -262,10 +268,13 @@ TEST(Plausibility, WhenNothingIsPlausibleTheResultNeedsReview)
     const InputVolume volume = readInputVolume(moved + ".hdr", "RAS");
     const VolumeEstimate usual = estimateAcpc(volume, model, defaultSearchRadii);
     EXPECT_FALSE(usual.confidence.needsReview);
+    EXPECT_EQ(usual.candidatePath, CandidatePath::chosenCandidate);
     model.ranges.acpcLowMm = 200.0;
     model.ranges.acpcHighMm = 300.0;
     model.ranges.acpcMarginMm = 1.0;
     const VolumeEstimate implausible = estimateAcpc(volume, model, defaultSearchRadii);
+    EXPECT_EQ(implausible.candidatePath, CandidatePath::nonePlausible);
+    EXPECT_EQ(implausible.frameTurnDegrees, 0.0);  // no turned frame did better: the first search stands
     EXPECT_EQ(implausible.acpc, usual.acpc);
     EXPECT_TRUE(implausible.confidence.needsReview);
     ASSERT_EQ(implausible.confidence.reasons.size(), 1u);
