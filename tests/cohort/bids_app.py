@@ -10,11 +10,11 @@ import gzip
 import hashlib
 import json
 import os
-import random
 import re
 import resource
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
 import time
@@ -416,29 +416,38 @@ class FaultsAndInterruptions(unittest.TestCase):
         run_app(self.bids, output, "group", "--model", model, "--strict", check_status=3)
 
     def test_a_run_killed_at_any_moment_leaves_only_whole_scans_and_the_next_run_finishes(self):
+        # The time of an uninterrupted run, the shorter of two (a machine busy with other work slows one): the
+        # kills fall at fractions of it, the last well before its end, so that each falls inside its run.
+        run_seconds = []
+        for name in ("reference", "timed"):
+            started = time.monotonic()
+            run_app(self.bids, os.path.join(self.folder, name), "participant", "-j", "1")
+            run_seconds.append(time.monotonic() - started)
+        run_seconds = min(run_seconds)
         reference = os.path.join(self.folder, "reference")
-        run_app(self.bids, reference, "participant", "-j", "1")
         expected = tree_digest(reference)
+        # Killed twice in one folder, the second run resuming what the first left, then once in each of four fresh
+        # folders, from the start to late in the second scan.
         output = os.path.join(self.folder, "out")
-        # Killed while the first scan is running, then while the second is (after the first's record), then at
-        # moments drawn from fixed seeds, each in a fresh folder: from the start to the end of a whole run.
-        moments = [(output, 0, 1.0), (output, 1, 1.0)]
-        for seed in (1, 2, 3, 4):
-            moments.append((os.path.join(self.folder, f"seed{seed}"), 0, random.Random(seed).uniform(0.0, 12.0)))
-        for folder, wait_for_records, delay in moments:
-            with self.subTest(folder=os.path.basename(folder), delay=delay):
+        moments = [(output, 0.25), (output, 0.25)]
+        moments += [(os.path.join(self.folder, f"at-{fraction}"), fraction) for fraction in (0.05, 0.3, 0.5, 0.7)]
+        killed = []
+        for folder, fraction in moments:
+            with self.subTest(folder=os.path.basename(folder), fraction=fraction):
                 process = subprocess.Popen([APP, self.bids, folder, "participant", "-j", "1"],
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
-                deadline = time.monotonic() + 120
-                while time.monotonic() < deadline and len(self.records(folder)) < wait_for_records:
-                    time.sleep(0.05)
-                time.sleep(delay)
+                time.sleep(fraction * run_seconds)
                 os.killpg(process.pid, signal.SIGKILL)
                 process.wait()
-                self.assert_only_whole_scans(folder, expected)
+                killed.append(process.pid)
+                self.assertEqual(process.returncode, -signal.SIGKILL,
+                                 f"the run had ended before the kill at {fraction * run_seconds:.2f} s of a "
+                                 f"{run_seconds:.2f} s run")
+                self.assert_only_whole_scans(folder, reference, killed)
                 if folder != output:
                     run_app(self.bids, folder, "participant")
                     self.assertEqual(tree_digest(folder), expected)
+                    self.assertEqual(os.listdir(os.path.join(folder, ".work")), ["locks"])
         finished = run_app(self.bids, output, "participant")
         self.assertRegex(finished.stdout, r"\d scans estimated, \d already complete, 0 failed")
         self.assertEqual(tree_digest(output), expected)
@@ -491,22 +500,33 @@ class FaultsAndInterruptions(unittest.TestCase):
             self.assertIn("0 scans estimated, 2 already complete, 0 failed", again.stdout)
         self.assertEqual(tree_digest(output), after)
 
-    @staticmethod
-    def records(output):
-        logs = os.path.join(output, "logs")
-        return os.listdir(logs) if os.path.isdir(logs) else []
-
-    def assert_only_whole_scans(self, output, expected):
-        """Every file outside the staging folder is whole (equal to the uninterrupted run's), and every scan
-        with a record has all its derivatives."""
+    def assert_only_whole_scans(self, output, reference, killed_pids):
+        """What a killed run left in `output`, against the uninterrupted run's `reference` folder: every file
+        outside the logs and the staging folder is whole (the same bytes as the reference's); a scan with a record
+        has all its derivatives; a scan without one is not complete, and whatever of it was placed is whole, since
+        a scan's files are placed one whole file at a time and its record last. A temporary file is never taken for
+        a finished one: in the logs only the records' own temporaries (a record being written when the kill came)
+        sit beside whole records, and the staging folder holds only the killed runs' own folders."""
+        expected = tree_digest(reference)
         actual = tree_digest(output)
         for path, digest in actual.items():
             self.assertEqual(digest, expected.get(path), path)
-        for name in self.records(output):
-            with open(os.path.join(output, "logs", name)) as stream:
+        logs = os.path.join(output, "logs")
+        for name in os.listdir(logs) if os.path.isdir(logs) else []:
+            if name.startswith(".") and name.endswith(".part"):
+                continue
+            self.assertIn(name, os.listdir(os.path.join(reference, "logs")))
+            with open(os.path.join(logs, name)) as stream:
                 record = json.load(stream)
-            for path in record["outputs"]:
-                self.assertIn(path, actual)
+            self.assertEqual(record["status"], "ok", name)
+            with open(os.path.join(reference, "logs", name)) as stream:
+                self.assertEqual(record["outputs"], json.load(stream)["outputs"], name)
+            missing = [path for path in record["outputs"] if path not in actual]
+            self.assertEqual(missing, [], f"{name} says the scan is done")
+        staging = os.path.join(output, ".work")
+        left = set(os.listdir(staging)) - {"locks"} if os.path.isdir(staging) else set()
+        prefixes = tuple(f"{socket.gethostname()}-{pid}-" for pid in killed_pids)
+        self.assertEqual({name for name in left if not name.startswith(prefixes)}, set())
 
 
 if __name__ == "__main__":
