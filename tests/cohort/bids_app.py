@@ -325,8 +325,9 @@ class FaultsAndInterruptions(unittest.TestCase):
         output = os.path.join(self.folder, "locked")
         os.makedirs(output)
         if os.geteuid() == 0:  # root writes through permissions: a read-only file system instead
-            if subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", output]).returncode != 0:
-                self.skipTest("a read-only tmpfs cannot be mounted here")
+            mounting = subprocess.run(["mount", "-t", "tmpfs", "-o", "ro,size=1m", "tmpfs", output],
+                                      stderr=subprocess.PIPE, text=True)
+            self.assertEqual(mounting.returncode, 0, f"root could not mount a read-only tmpfs: {mounting.stderr}")
             self.addCleanup(subprocess.run, ["umount", output])
             reason = "Read-only file system"
         else:

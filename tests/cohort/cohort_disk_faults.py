@@ -2,7 +2,8 @@
 
 Each case puts the outputs on a small tmpfs. A write that fails must name its file and the reason, leave no partial
 or temporary file, and end with the documented status; once the fault is gone, the same command completes with the
-outputs of a run that never met it. Mounting needs root: elsewhere the test is skipped (exit status 77).
+outputs of a run that never met it. Mounting needs root: elsewhere the test is skipped (exit status 77); as root,
+a mount that fails is a failure of the test, never a skip.
 """
 import os
 import re
@@ -17,7 +18,7 @@ BINARY = os.environ["TESSALOID_BINARY_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "tests", "front"))
 sys.path.insert(0, os.path.join(SOURCE, "tests", "cohort"))
 from bids_app import make_two_scan_dataset, run_app, tree_digest  # noqa: E402
-from disk_full import leave_free, mounted, sample_colin  # noqa: E402
+from disk_full import exit_unless_root, leave_free, mounted, sample_colin  # noqa: E402
 
 ACPC = os.path.join(BINARY, "tessaloid-acpc")
 MODEL = os.path.join(SOURCE, "models", "T1acpc.mdl")
@@ -124,4 +125,5 @@ class BidsApp(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    exit_unless_root()
     unittest.main()

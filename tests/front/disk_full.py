@@ -4,7 +4,8 @@ Each case mounts a small tmpfs, leaves a set number of pages free and runs the t
 more output than the transformation file. The write that meets the full disk must name its file and the
 reason, end the run with status 1, leave no partial or temporary file, and leave the earlier content of
 the output files untouched; once space is freed, the same command completes with the outputs of a run
-on a roomy disk. Mounting needs root: elsewhere the test is skipped (exit status 77).
+on a roomy disk. Mounting needs root: elsewhere the test is skipped (exit status 77); as root, a mount that
+fails is a failure of the test, never a skip.
 """
 import contextlib
 import os
@@ -29,22 +30,31 @@ def sample_colin():
     return sample_head_stem(SOURCE, BINARY, "colin") + ".hdr"
 
 
-def mount_tmpfs(folder, size_bytes):
-    """True when a tmpfs of that size could be mounted on folder."""
+def exit_unless_root():
+    """Ends the run with status 77, which ctest counts as skipped, when it cannot mount: only root can."""
     if os.geteuid() != 0:
-        return False
+        print("skipped: mounting a small tmpfs needs root")
+        sys.exit(77)
+
+
+def mount_tmpfs(folder, size_bytes):
+    """Mounts a tmpfs of that size on folder. The run has root rights, so a mount that fails is a fault of this
+    machine that the test must not pass over: AssertionError with mount's own words."""
     done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%d" % size_bytes, "tmpfs", folder],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return done.returncode == 0
+                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if done.returncode != 0:
+        raise AssertionError(f"could not mount a tmpfs of {size_bytes} bytes on {folder}: {done.stderr.strip()}")
 
 
 @contextlib.contextmanager
 def mounted(size_bytes):
     """A folder holding a tmpfs of that size, unmounted (and its memory given back) on leaving."""
     folder = tempfile.mkdtemp()
-    if not mount_tmpfs(folder, size_bytes):
+    try:
+        mount_tmpfs(folder, size_bytes)
+    except AssertionError:
         os.rmdir(folder)
-        raise unittest.SkipTest("needs root to mount a small tmpfs")
+        raise
     try:
         yield folder
     finally:
@@ -201,4 +211,5 @@ class DiskFull(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    exit_unless_root()
     unittest.main()

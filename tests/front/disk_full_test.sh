@@ -1,10 +1,6 @@
 #!/usr/bin/env bash
-# Whole runs whose outputs meet a full disk (tests/front/disk_full.py); mounting the small file system
-# needs root, elsewhere the test is skipped.
+# Whole runs whose outputs meet a full disk (tests/front/disk_full.py). Mounting the small file system needs
+# root: elsewhere the script exits with 77 (skipped); as root a mount that fails fails the test.
 set -euo pipefail
 source_dir="${TESSALOID_SOURCE_DIR:-$(cd "$(dirname "$0")/../.." && pwd)}"
-if [[ $(id -u) -ne 0 ]]; then
-  echo "skipped: mounting a small tmpfs needs root"
-  exit 77
-fi
 exec /usr/bin/python3 "$source_dir/tests/front/disk_full.py" -v
