@@ -10,6 +10,9 @@ import sys
 import tempfile
 import unittest
 
+import nibabel
+import numpy
+
 SOURCE = os.environ["TESSALOID_SOURCE_DIR"]
 BINARY = os.environ["TESSALOID_BINARY_DIR"]
 sys.path.insert(0, os.path.join(SOURCE, "src", "cohort"))
@@ -62,6 +65,12 @@ class NipypeInterface(unittest.TestCase):
             with self.subTest(output=name):
                 self.assertTrue(os.path.isfile(getattr(subject_outputs, name)))
         self.assertFalse(os.path.exists(os.path.join(folder, "acpc_pair", "target", "volume_landmarks.json")))
+        # acpc_grid="64x4" reached the command: the resampled image is 64 voxels a side, each of 4 mm, in its header
+        # and in its affine.
+        resampled = nibabel.load(subject_outputs.resampled_image)
+        self.assertEqual(resampled.shape, (64, 64, 64))
+        self.assertEqual(resampled.header.get_zooms(), (4.0, 4.0, 4.0))
+        numpy.testing.assert_array_equal(nibabel.affines.voxel_sizes(resampled.affine), [4.0, 4.0, 4.0])
 
         pair = os.path.join(folder, "pair.txt")
         # The per-volume command refines its landmarks by default, as the pair tool does with -refine.
