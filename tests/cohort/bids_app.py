@@ -78,6 +78,49 @@ def tree_digest(folder, skip=("logs/", ".work/", "group_acpc.tsv", "report.html"
     return digests
 
 
+# BIDS' entities in the order a file name holds them (the entity table of BIDS 1.8), with the transforms' from, to
+# and mode, which BIDS derivatives put in the names of xfm files, before desc, which always comes last.
+ENTITY_ORDER = ("sub", "ses", "sample", "task", "acq", "ce", "trc", "stain", "rec", "dir", "run", "mod", "echo",
+                "flip", "inv", "mt", "part", "proc", "hemi", "space", "split", "recording", "chunk", "res", "den",
+                "label", "from", "to", "mode", "desc")
+DERIVATIVE_ENTITIES = {"space", "from", "to", "mode", "desc"}
+# The derivatives a T1w scan may have: suffix -> (its extensions, the entities it needs).
+DERIVATIVE_KINDS = {"T1w": ({".nii.gz", ".json"}, {"space"}), "xfm": ({".txt", ".mat"}, {"from", "to", "mode"})}
+
+
+def derivative_name_faults(relative, scans, validator):
+    """What is wrong with the name of the derivative of a T1w scan at `relative` in the output folder, as a list
+    (empty when nothing is). Debian's bids_validator holds the file-name rules of raw data only, and passes any path
+    under /derivatives/ without reading its name (as "associated data"), so it cannot judge a derivative's name as
+    written. The name is taken apart here instead: entities that BIDS knows, as key-value pairs, in BIDS' order and
+    each once; those that are not derivative entities name a T1w scan of the dataset in the same folder, which the
+    validator accepts; then a derivative's suffix and extension, with the entities that suffix needs."""
+    folder, name = os.path.split(relative)
+    *pairs, last = name.split("_")
+    suffix, dot, extension = last.partition(".")
+    faults = []
+    keys, raw = [], []
+    for pair in pairs:
+        key, dash, value = pair.partition("-")
+        if not (dash and key in ENTITY_ORDER and re.fullmatch(r"[a-zA-Z0-9]+", value)):
+            faults.append(f"{pair!r} is not an entity that BIDS knows")
+            continue
+        keys.append(key)
+        if key not in DERIVATIVE_ENTITIES:
+            raw.append(pair)
+    if keys != sorted(set(keys), key=ENTITY_ORDER.index):
+        faults.append(f"its entities {keys} are not in BIDS' order, each once")
+    scan = f"{folder}/{'_'.join(raw)}_T1w.nii.gz"
+    if scan not in scans or not validator.is_bids("/" + scan):
+        faults.append(f"its scan's entities name no T1w scan of the dataset ({scan})")
+    extensions, needed = DERIVATIVE_KINDS.get(suffix, (set(), set()))
+    if dot + extension not in extensions:
+        faults.append(f"{suffix}{dot}{extension} is not a suffix and extension of a T1w scan's derivative")
+    if needed - set(keys):
+        faults.append(f"a {suffix} derivative needs the entities {sorted(needed)}")
+    return faults
+
+
 def is_ignored(relative, patterns):
     """As .bidsignore patterns match: "name/" any folder of that name, a pattern with "*" the file name."""
     for pattern in patterns:
@@ -126,12 +169,11 @@ class BidsApp(unittest.TestCase):
         for relative in tree_digest(self.output):
             if relative == ".bidsignore" or is_ignored(relative, ignored):
                 continue
-            # The validator knows the names of raw data; a derivative is a raw name with the derivative
-            # entities (space, desc, from/to/mode) added, and transforms have the "xfm" suffix.
-            raw = re.sub(r"_(space|desc)-[a-zA-Z0-9]+", "", relative)
-            raw = re.sub(r"_from-T1w_to-ACPC_mode-image_xfm\.txt$", "_T1w.json", raw)
             with self.subTest(relative=relative):
-                self.assertTrue(validator.is_bids("/" + raw), raw)
+                if relative.startswith("sub-"):
+                    self.assertEqual(derivative_name_faults(relative, self.scans, validator), [])
+                else:  # the dataset's own files are named as a raw dataset's are
+                    self.assertTrue(validator.is_bids("/" + relative), relative)
         self.assertEqual(os.listdir(os.path.join(self.output, ".work")), ["locks"])
 
     def test_every_file_written_has_the_mode_of_an_ordinary_write(self):
