@@ -29,12 +29,26 @@ def landmarks_of_request(value):
     return points
 
 
+def signs_to_ras(path, system):
+    """The signs that turn the positions of a markups point list into RAS, from its coordinateSystem (LPS when the
+    list states none, as Slicer reads it), by the rule of the per-volume command's reader
+    (src/cohort/given_landmarks.cpp): "RAS" or "LPS" in any case of ASCII letters; ValueError naming the file and
+    the value otherwise."""
+    name = system.upper() if isinstance(system, str) and system.isascii() else None
+    if name == "RAS":
+        return (1.0, 1.0, 1.0)
+    if name == "LPS":
+        return (-1.0, -1.0, 1.0)
+    raise ValueError(f"no landmarks could be read from {path}: the coordinate system '{system}' is neither RAS "
+                     "nor LPS")
+
+
 def read_points(path):
     """The AC, PC and RP of a markups file in world RAS mm (an LPS list turned to RAS): {label: [x, y, z]}."""
     with open(path, encoding="utf-8") as stream:
         markups = json.load(stream)
     point_list = markups["markups"][0]
-    sign = (-1.0, -1.0, 1.0) if point_list.get("coordinateSystem", "LPS").upper() == "LPS" else (1.0, 1.0, 1.0)
+    sign = signs_to_ras(path, point_list.get("coordinateSystem", "LPS"))
     points = {}
     for point in point_list["controlPoints"]:
         label = point["label"].upper()

@@ -21,6 +21,7 @@ import cohort_fixture  # noqa: E402
 import itk_by_hand  # noqa: E402
 from review import bids_output as cohort_bids  # noqa: E402
 from review.bids_output import BidsOutput  # noqa: E402
+from review import landmark_fix  # noqa: E402
 from review.request_faults import NotFound  # noqa: E402
 from tessaloid_cohort import participant  # noqa: E402
 from review.review_server import ReviewServer  # noqa: E402
@@ -102,6 +103,13 @@ class ServedCohort(unittest.TestCase):
     def scan_number(self, file):
         """The scan's place in the page's list, as the page names it to the server."""
         return self.server.site.order.index([row["file"] for row in self.rows].index(file))
+
+    def make_saved_scan_viewable(self):
+        """Gives SAVED_SCAN what the viewer needs beside its transform and markups: a run record and a result."""
+        record = self.output / participant.record_path("", cohort_bids.cohort_scan(SAVED_SCAN))
+        record.parent.mkdir(parents=True, exist_ok=True)
+        record.write_text(json.dumps({"status": "ok"}))
+        (self.output / "sub-02" / "anat" / "sub-02_acpc.txt").write_text("# tessaloid AC-PC result\n")
 
     def written_files(self):
         return sorted(str(path.relative_to(self.output)) for path in self.output.rglob("*") if path.is_file()
@@ -217,11 +225,7 @@ class TokenAndPaths(ServedCohort):
 
 class ScanNumbers(ServedCohort):
     def test_only_a_scan_number_of_ascii_digits_names_a_scan(self):
-        scan = cohort_bids.cohort_scan(SAVED_SCAN)
-        record = self.output / participant.record_path("", scan)
-        record.parent.mkdir(parents=True, exist_ok=True)
-        record.write_text(json.dumps({"status": "ok"}))
-        (self.output / "sub-02" / "anat" / "sub-02_acpc.txt").write_text("# tessaloid AC-PC result\n")
+        self.make_saved_scan_viewable()
         number = self.scan_number(SAVED_SCAN)
         self.assertEqual(number, 7)  # so that "0_7" reads as it by int()
         status, text = self.request("GET", f"/{TOKEN}/api/scans/{number}")
@@ -346,6 +350,52 @@ class SavingLandmarks(ServedCohort):
         status, text = self.request("POST", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}/apply")
         self.assertEqual(status, 409)
         self.assertIn("without --bids-dir", text)
+
+
+class MarkupsFrames(ServedCohort):
+    """The frame of a markups file, read by the rule of the per-volume command's reader: RAS or LPS in any case of
+    ASCII letters, LPS when the file states none; any other is refused, naming the file and the value."""
+
+    def write_markups(self, path, system, points):
+        point_list = {"type": "Fiducial", "controlPoints": [{"label": name, "position": position}
+                                                            for name, position in points.items()]}
+        if system is not None:
+            point_list["coordinateSystem"] = system
+        path.write_text(json.dumps({"markups": [point_list]}))
+
+    def test_ras_and_lps_are_read_in_any_case_and_every_other_frame_is_refused(self):
+        ras = {"AC": [1.5, -2.25, 3.0], "PC": [0.5, -27.0, 2.0], "RP": [-0.5, -40.0, 20.0]}
+        lps = {name: [-x, -y, z] for name, (x, y, z) in ras.items()}
+        cases = [  # coordinateSystem (None: not stated), the positions stored, whether it is refused
+            ("RAS", ras, False),
+            ("LPS", lps, False),
+            (None, lps, False),
+            ("ras", ras, False),
+            ("Lps", lps, False),
+            ("IJK", ras, True),
+            ("", ras, True),
+            ("RAS ", ras, True),
+            ("ra\u017f", ras, True),  # its upper case is "RAS" in Unicode, not in the ASCII the C++ upper-cases
+        ]
+        path = self.output / "frame.mrk.json"
+        for system, stored, refused in cases:
+            with self.subTest(system=system):
+                self.write_markups(path, system, stored)
+                if refused:
+                    with self.assertRaises(ValueError) as raised:
+                        landmark_fix.read_points(str(path))
+                    self.assertEqual(str(raised.exception), f"no landmarks could be read from {path}: the "
+                                                            f"coordinate system '{system}' is neither RAS nor LPS")
+                else:
+                    self.assertEqual(landmark_fix.read_points(str(path)), ras)
+
+    def test_a_scan_whose_markups_are_in_another_frame_is_not_shown(self):
+        self.make_saved_scan_viewable()
+        markups = self.output / "sub-02" / "anat" / "sub-02_desc-landmarks_markups.mrk.json"
+        self.write_markups(markups, "IJK", {"AC": [1.0, 20.0, -5.0], "PC": [1.0, -7.0, -4.0], "RP": [1.0, 5.0, -9.0]})
+        self.assertEqual(self.request("GET", f"/{TOKEN}/api/scans/{self.scan_number(SAVED_SCAN)}"),
+                         (400, f"no landmarks could be read from {markups}: the coordinate system 'IJK' is neither "
+                               "RAS nor LPS\n"))
 
 
 class Ratings(ServedCohort):
