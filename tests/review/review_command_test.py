@@ -47,11 +47,13 @@ class Failures(unittest.TestCase):
         taken.bind(("127.0.0.1", 0))
         taken.listen()
         port = taken.getsockname()[1]
-        cases = [  # arguments, the message
+        cases = [  # arguments, the whole message
             ([str(self.top / "missing")], f"the output folder {self.top / 'missing'} does not exist"),
             ([str(empty)], f"{empty} holds neither group_acpc.tsv nor per-volume results (*_landmarks.json)"),
-            ([str(self.output), "--bids-dir", str(self.top / "nobids")], f"the BIDS folder {self.top / 'nobids'}"),
-            ([str(empty), "--bids-dir", str(empty)], f"{empty} has no group_acpc.tsv: --bids-dir is for the BIDS app's"),
+            ([str(self.output), "--bids-dir", str(self.top / "nobids")],
+             f"the BIDS folder {self.top / 'nobids'} does not exist"),
+            ([str(empty), "--bids-dir", str(empty)],
+             f"{empty} has no group_acpc.tsv: --bids-dir is for the BIDS app's output folder"),
             ([str(self.output), "--bids-dir", str(empty), "--model", str(self.top / "none.mdl")],
              f"the model {self.top / 'none.mdl'} does not exist"),
             ([str(self.output), "--port", str(port), "--no-browser"],
@@ -60,9 +62,7 @@ class Failures(unittest.TestCase):
         try:
             for arguments, message in cases:
                 with self.subTest(arguments=arguments):
-                    status, errors = run(*arguments)
-                    self.assertEqual(status, 2)
-                    self.assertIn(message, errors)
+                    self.assertEqual(run(*arguments), (2, f"tessaloid-review: {message}\n"))
         finally:
             taken.close()
         os.replace(damaged, self.output / "acpc_ratings.tsv")
@@ -88,6 +88,12 @@ class Failures(unittest.TestCase):
 class BrowserStart(unittest.TestCase):
     def test_the_browser_gets_a_private_page_that_leads_to_the_address_never_the_address_itself(self):
         opened = []
+        listening = []
+
+        def serve_forever(server):
+            """Where the server's own socket listens, instead of serving."""
+            listening.append(server.socket.getsockname())
+            raise KeyboardInterrupt
 
         def open_in_browser(address):
             """What the browser would find: the page's path, its folder's and its own modes, its text."""
@@ -99,13 +105,17 @@ class BrowserStart(unittest.TestCase):
             cohort_fixture.write_cohort(pathlib.Path(folder) / "output")
             printed = io.StringIO()
             with mock.patch("webbrowser.open", open_in_browser), \
-                    mock.patch("review.review_server.ReviewServer.serve_forever", side_effect=KeyboardInterrupt), \
+                    mock.patch("review.review_server.ReviewServer.serve_forever", autospec=True,
+                               side_effect=serve_forever), \
                     contextlib.redirect_stdout(printed):
                 status = main([str(pathlib.Path(folder) / "output")], tools_dir="/nonexistent", default_model=MODEL,
                               version="test")
         self.assertEqual(status, 0)
         url = printed.getvalue().splitlines()[1].strip()
-        self.assertRegex(url, r"^http://127\.0\.0\.1:[0-9]+/[A-Za-z0-9_-]{32}/$")
+        # The socket listens on the loopback address alone, and the printed address is the socket's.
+        [(host, port)] = listening
+        self.assertEqual(host, "127.0.0.1")
+        self.assertRegex(url, rf"^http://127\.0\.0\.1:{port}/[A-Za-z0-9_-]{{32}}/$")
         [(address, folder_mode, mode, page)] = opened
         self.assertTrue(address.startswith("file:///"), address)
         self.assertNotIn(url.split("/")[3], address)

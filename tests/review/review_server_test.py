@@ -183,6 +183,9 @@ class TokenAndPaths(ServedCohort):
         self.assertEqual((self.output / "group_acpc.tsv").read_text(encoding="utf-8"),
                          self.request("GET", f"/{TOKEN}/files/group_acpc.tsv")[1])
 
+    def test_the_server_listens_on_the_loopback_address_alone(self):
+        self.assertEqual(self.server.socket.getsockname(), ("127.0.0.1", self.server.server_address[1]))
+
     def test_every_answer_keeps_its_address_to_itself_and_files_of_the_output_folder_are_sandboxed(self):
         (self.output / "planted.html").write_text("<script>fetch('api/ratings', {method: 'POST'})</script>")
         cases = [  # method, path, status, whether it is a file of the output folder
