@@ -51,13 +51,13 @@ TABLE_COLUMNS = (
 ASSETS = pathlib.Path(__file__).parent
 
 
-def render_page(scans, flags, ranges, pictures, given_ratings, title, additions=""):
+def render_page(scans, flags, ranges, pictures, given_ratings, title, additions="", head_additions=""):
     """The whole page as text.
 
     `flags` holds each scan's list of Flag, `ranges` the cohort ranges, `pictures` each scan's picture
     as a URI (or None), `given_ratings` the ratings the page starts from ({file: {"rating",
     "note"}}), `title` the heading (the output folder's name), `additions` markup placed before the
-    page's script (the review server's viewer).
+    page's script (the review server's viewer), `head_additions` markup placed at the end of the head.
     """
     style = (ASSETS / "report_page.css").read_text(encoding="utf-8")
     script = (ASSETS / "report_page.js").read_text(encoding="utf-8")
@@ -70,7 +70,7 @@ def render_page(scans, flags, ranges, pictures, given_ratings, title, additions=
             "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n",
             f"<title>AC-PC report: {html.escape(title)}</title>\n",
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n",
-            f"<style>\n{style}</style>\n</head>\n<body>\n",
+            f"<style>\n{style}</style>\n{head_additions}</head>\n<body>\n",
             f"<header><h1>AC-PC report: {html.escape(title)}</h1></header>\n",
             _summary(scans, flags, ranges),
             _scan_table(scans, flags),

@@ -13,6 +13,10 @@ from review import landmark_fix, scan_frames, served_paths
 from review.ratings_store import RatingsStore
 from review.request_faults import Conflict, NotFound
 
+# The page's icon, an empty one of its own: without it the browser asks for /favicon.ico, a request without the
+# token that the server refuses, and the refusal is an error in the page's console.
+NO_ICON = '<link rel="icon" href="data:,">\n'
+
 
 class ReviewSite:
     def __init__(self, output_dir, fix_dir, cohort, title):
@@ -43,7 +47,8 @@ class ReviewSite:
         pictures = [self._url(scan.figure) if scan.figure else None for scan in listed]
         settings = {"canApply": self.cohort.can_apply}
         additions = json_script("review-settings", settings) + assets
-        return render_page(listed, flags, ranges, pictures, dict(self.ratings.ratings), self.title, additions)
+        return render_page(listed, flags, ranges, pictures, dict(self.ratings.ratings), self.title, additions,
+                           NO_ICON)
 
     def index(self, number):
         """The scan's place in the cohort from its place in the page: ASCII digits only, since int() would also

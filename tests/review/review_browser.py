@@ -263,13 +263,13 @@ try:
                if row.find_element(By.CSS_SELECTOR, "td.file").text == FLAGGED + "_T1w.nii.gz")
     assert row.find_element(By.CSS_SELECTOR, "td.rating").text == "pass"
     assert row.find_element(By.CSS_SELECTOR, "td.note").text == "AC moved back onto the commissure"
-    problems = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"
-                and "favicon.ico" not in entry["message"]]
+    # No error in the console over both servers' pages: the page declares an empty icon of its own, so the browser
+    # asks for no /favicon.ico, which would lack the token and be refused.
+    problems = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
     assert problems == [], problems
-    # Everything the page needs comes from the server: it works with no network. (The browser's own request of
-    # /favicon.ico is not the page's, and gets 403 for want of the token.)
+    assert browser.execute_script("return document.querySelector('link[rel=icon]').getAttribute('href')") == "data:,"
+    # Everything the page needs comes from the server: it works with no network.
     fetched = browser.execute_script("return performance.getEntriesByType('resource').map((entry) => entry.name)")
-    fetched = [name for name in fetched if not name.endswith("/favicon.ico")]
     assert fetched and all(name.startswith(url) for name in fetched), fetched
 finally:
     browser.quit()
