@@ -76,6 +76,12 @@ if wait "$workflow"; then
   echo "the workflow ended well although Slurm job $cancelled was cancelled" >&2
   exit 1
 fi
+# Without accounting, slurmctld keeps a finished job's state for MinJobAge seconds (an hour here).
+state=$(scontrol show job -o "$cancelled" | grep -o 'JobState=[A-Z_]*' || true)
+[[ $state == JobState=CANCELLED ]] ||
+  { echo "Slurm job $cancelled ended with ${state:-no state}, not CANCELLED" >&2; exit 1; }
+echo "== what the cancelled run left: whole scans only"
+"$python" "$TESSALOID_SOURCE_DIR/tests/cohort/compare_derivatives.py" --whole-scans "$work/app" "$work/cancelled"
 on_slurm "$work/cancelled" "$work/rerun.log" --rerun-incomplete ||
   { cat "$work/cancelled.log" "$work/rerun.log"; exit 1; }
 
