@@ -44,6 +44,17 @@ TEST(GivenLandmarks, EveryFormAndFrameGivesTheSameRasPoints)
         "3,-0,40,20,0,0,0,1,1,1,0,RP,,\r\n";
     const Case cases[] = {
         {"ras.mrk.json", markups("RAS", acPcRp), false},
+        {"lower-case ras.mrk.json", markups("ras", acPcRp), false},
+        {"lower-case lps.mrk.json", markups("lps", R"({"label": "AC", "position": [-1.5, 2.25, 3.0]},
+                           {"label": "PC", "position": [-0.5, 27.0, 2.0]},
+                           {"label": "RP", "position": [-0.0, 40.0, 20.0]})"),
+         true},
+        // Slicer's own default when a list states no frame.
+        {"unstated.mrk.json", R"({"markups": [{"type": "Fiducial", "controlPoints": [
+                           {"label": "AC", "position": [-1.5, 2.25, 3.0]},
+                           {"label": "PC", "position": [-0.5, 27.0, 2.0]},
+                           {"label": "RP", "position": [-0.0, 40.0, 20.0]}]}]})",
+         true},
         {"lps.mrk.json", markups("LPS", R"({"label": "AC", "position": [-1.5, 2.25, 3.0]},
                            {"label": "PC", "position": [-0.5, 27.0, 2.0]},
                            {"label": "RP", "position": [-0.0, 40.0, 20.0]})"),
@@ -87,6 +98,7 @@ TEST(GivenLandmarks, UnusableFilesAreRefusedNamingTheFileAndTheReason)
         {"two_ac.mrk.json", markups("RAS", acPcRp + R"(, {"label": "ac", "position": [0, 0, 0]})"),
          "holds 2 points labelled AC"},
         {"frame.mrk.json", markups("IJK", acPcRp), "the coordinate system 'IJK' is neither RAS nor LPS"},
+        {"empty frame.mrk.json", markups("", acPcRp), "the coordinate system '' is neither RAS nor LPS"},
         {"broken.mrk.json", "{\"markups\": [", "not a Slicer markups file"},
         {"list.mrk.json", "[1, 2]", "not a Slicer markups file"},
         {"no_pc.fcsv", fiducialHeader + "RAS" + fiducialColumns + "1,1,2,3,0,0,0,1,1,1,0,AC,,\n",
