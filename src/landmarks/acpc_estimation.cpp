@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/failure.h"
+#include "landmarks/brain_above_line.h"
 #include "landmarks/candidate_search.h"
 #include "landmarks/finish_from_landmarks.h"
 #include "landmarks/detectors.h"
@@ -98,7 +99,8 @@ Matrix4 turnedInPlane(const Matrix4& tmsp, double degrees)
 }
 
 // What the run measured that tells how far its result can be trusted.
-Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& model)
+Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& model,
+                         const std::optional<BrainAboveLine>& brainAboveLine)
 {
     const LandmarkCandidate& chosen = estimate.candidates[static_cast<std::size_t>(estimate.chosen)];
     const LandmarkCandidate& other = estimate.candidates[static_cast<std::size_t>(1 - estimate.chosen)];
@@ -114,6 +116,7 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     measured.candidatesApartMm = std::max(distanceMm(chosen.ac, other.ac), distanceMm(chosen.pc, other.pc));
     measured.chosenScoreSum = scoreSum(chosen);
     measured.otherScoreSum = scoreSum(other);
+    measured.brainAboveLine = brainAboveLine;
     return judgeResult(measured, model.ranges);
 }
 
@@ -210,7 +213,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
     }
     finishFromLandmarks(estimate, volumeName, {"found in", ""});
-    estimate.confidence = judgeEstimate(estimate, model);
+    estimate.confidence = judgeEstimate(estimate, model, brainAboveLine(input, estimate.acpc, *headMask));
     estimate.seconds.detection = clock.lap();
 
     estimate.views = diagnosticViews(found.regions[estimate.chosen].ac.data(), found.regions[estimate.chosen].pc.data(),

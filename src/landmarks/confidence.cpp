@@ -11,6 +11,26 @@ constexpr double candidatesAgreeMm = 3.0;
 // The chosen candidate's lead over the other, as a share of its score sum: typical, and the review edge.
 constexpr ReviewLevels candidateLead = {0.02, 0.10};
 
+// Levels of a measure that is right between `low` and `high`: support 1 there, 0.5 at the edges outside.
+struct TwoSidedLevels {
+    double lowEdge;
+    double low;
+    double high;
+    double highEdge;
+};
+
+// Where the brain above the AC-PC line is centred, over the square root of its area (brain_above_line.h).
+// On 59 right results (30 IXI heads, 6 adult brains without skull, moved, cut and thick-sliced copies of
+// Colin27 and ICBM152, a child of 24 months, an adult brain cut 10 and 20 mm below the line) it lay
+// 0.004-0.109 behind the midpoint and 0.30-0.35 above the line; on 20 wrong ones (children's brains whose
+// landmarks land in the cortex or white matter, an adult brain cut 10 mm below, heads read with a wrong
+// orientation code) 0.276 or more behind or 0.176 or more in front, but for one mirrored front to back.
+constexpr TwoSidedLevels brainCentreAhead = {-0.19, -0.13, 0.02, 0.09};
+constexpr TwoSidedLevels brainCentreHeight = {0.24, 0.28, 0.38, 0.42};
+// Less of the brain than this above the line (mm^2, or share of the whole) puts the line near its top.
+constexpr double smallestBrainAboveMm2 = 500.0;
+constexpr double smallestBrainAboveShare = 0.05;
+
 // 1 at or above `typical`, 0.5 at `reviewBelow`, 0 as far again below; linear between.
 double support(double value, const ReviewLevels& levels)
 {
@@ -30,6 +50,22 @@ double supportBelow(double value, const UpperReviewLevels& levels)
 {
     const double step = levels.reviewAbove - levels.typical;
     return std::clamp(1.0 - 0.5 * (value - levels.typical) / step, 0.0, 1.0);
+}
+
+double twoSidedSupport(double value, const TwoSidedLevels& levels)
+{
+    if (value < levels.low) {
+        return support(value, {levels.lowEdge, levels.low});
+    }
+    return value > levels.high ? supportBelow(value, {levels.high, levels.highEdge}) : 1.0;
+}
+
+std::string brainCentreAheadReason(double ahead)
+{
+    return formatted("the brain above the AC-PC line is centred %.0f %% of its size ", 100.0 * std::fabs(ahead)) +
+           (ahead < 0.0 ? "behind" : "in front of") +
+           formatted(" the AC-PC midpoint (correct results %.0f %% behind to %.0f %% in front)",
+                     -100.0 * brainCentreAhead.lowEdge, 100.0 * brainCentreAhead.highEdge);
 }
 
 }  // namespace
@@ -107,6 +143,20 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
               formatted("the two reference point candidates place the AC and PC %.0f mm apart and score "
                         "nearly alike (lead %.1f %%)",
                         result.candidatesApartMm, 100.0 * lead));
+    }
+    if (const std::optional<BrainAboveLine>& brain = result.brainAboveLine) {
+        if (brain->areaMm2 < smallestBrainAboveMm2 || brain->areaMm2 < smallestBrainAboveShare * brain->wholeAreaMm2) {
+            weigh(0.0, formatted("the AC and PC lie near the top of the brain: only %.0f mm\u00b2 of its "
+                                 "mid-sagittal section lies above their line",
+                                 brain->areaMm2));
+        } else {
+            weigh(twoSidedSupport(brain->centreAhead, brainCentreAhead), brainCentreAheadReason(brain->centreAhead));
+            weigh(twoSidedSupport(brain->centreHeight, brainCentreHeight),
+                  formatted("the brain above the AC-PC line is centred %.0f %% of its size above it (correct "
+                            "results %.0f\u2013%.0f %%)",
+                            100.0 * brain->centreHeight, 100.0 * brainCentreHeight.lowEdge,
+                            100.0 * brainCentreHeight.highEdge));
+        }
     }
     confidence.needsReview = confidence.value < 0.5;
     return confidence;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "landmarks/brain_above_line.h"
 #include "landmarks/model_file.h"
 #include "landmarks/plausible_ranges.h"
 
@@ -18,7 +19,10 @@
 //     largest correct results reached;
 //   - reflection correlation about the mid-sagittal plane: likewise;
 //   - the two RP candidates: when they put the AC or PC more than 3 mm apart, the chosen one must lead
-//     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %).
+//     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %);
+//   - where the brain above the AC-PC line is centred (landmarks/brain_above_line.h), by levels of
+//     anatomy rather than of the model: 1 within those of correct results, 0.5 at their edges; 0 when
+//     almost none of the brain lies above the line.
 struct Confidence {
     double value = 1.0;
     bool needsReview = false;
@@ -39,6 +43,8 @@ struct MeasuredResult {
     double candidatesApartMm = 0.0;
     double chosenScoreSum = 0.0;
     double otherScoreSum = 0.0;
+    // none where the brain above the line reaches the edge of the volume or window
+    std::optional<BrainAboveLine> brainAboveLine;
 };
 
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);

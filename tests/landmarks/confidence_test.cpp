@@ -37,6 +37,7 @@ MeasuredResult typicalResult()
     result.candidatesApartMm = 0.0;
     result.chosenScoreSum = 15600.0;
     result.otherScoreSum = 15600.0;
+    result.brainAboveLine = BrainAboveLine{17000.0, 31000.0, -0.05, 0.34};
     return result;
 }
 
@@ -101,6 +102,35 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          0.415064,
          {"the two reference point candidates place the AC and PC 12 mm apart and score nearly alike (lead 0.6 %)"}},
         {"candidates together, alike", [](MeasuredResult& r) { r.candidatesApartMm = 2.5; }, 1.0, {}},
+        {"brain above the line centred halfway to the edge behind",
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = -0.16; }, 0.75, {}},
+        {"brain above the line centred halfway to the edge in front",
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = 0.055; }, 0.75, {}},
+        {"brain above the line centred far behind",
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = -0.52; },
+         0.0,
+         {"the brain above the AC-PC line is centred 52 % of its size behind the AC-PC midpoint (correct results "
+          "19 % behind to 9 % in front)"}},
+        {"brain above the line centred far in front",
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = 0.25; },
+         0.0,
+         {"the brain above the AC-PC line is centred 25 % of its size in front of the AC-PC midpoint (correct "
+          "results 19 % behind to 9 % in front)"}},
+        {"brain above the line high above it",
+         [](MeasuredResult& r) { r.brainAboveLine->centreHeight = 0.50; },
+         0.0,
+         {"the brain above the AC-PC line is centred 50 % of its size above it (correct results 24\u201342 %)"}},
+        {"little brain above the line",
+         [](MeasuredResult& r) { *r.brainAboveLine = BrainAboveLine{329.0, 7026.0, 0.73, 0.19}; },
+         0.0,
+         {"the AC and PC lie near the top of the brain: only 329 mm\u00b2 of its mid-sagittal section lies above "
+          "their line"}},
+        {"a twentieth of the brain above the line, though over 500 mm\u00b2",
+         [](MeasuredResult& r) { *r.brainAboveLine = BrainAboveLine{1500.0, 31000.0, -0.05, 0.34}; },
+         0.0,
+         {"the AC and PC lie near the top of the brain: only 1500 mm\u00b2 of its mid-sagittal section lies above "
+          "their line"}},
+        {"a brain cut at the top is not judged", [](MeasuredResult& r) { r.brainAboveLine.reset(); }, 1.0, {}},
         {"two faults, two reasons",
          [](MeasuredResult& r) {
              r.acpcDistanceMm = 41.0;
