@@ -22,9 +22,10 @@ struct TwoSidedLevels {
 // Where the brain above the AC-PC line is centred, over the square root of its area (brain_above_line.h).
 // On 59 right results (30 IXI heads, 6 adult brains without skull, moved, cut and thick-sliced copies of
 // Colin27 and ICBM152, a child of 24 months, an adult brain cut 10 and 20 mm below the line) it lay
-// 0.004-0.109 behind the midpoint and 0.30-0.35 above the line; on 20 wrong ones (children's brains whose
+// 0.003-0.105 behind the midpoint and 0.31-0.35 above the line; on 20 wrong ones (children's brains whose
 // landmarks land in the cortex or white matter, an adult brain cut 10 mm below, heads read with a wrong
-// orientation code) 0.276 or more behind or 0.176 or more in front, but for one mirrored front to back.
+// orientation code) 0.280 or more behind or 0.184 or more in front, but for one mirrored front to back
+// and one the volume's edge cuts (both flagged by other measures).
 constexpr TwoSidedLevels brainCentreAhead = {-0.19, -0.13, 0.02, 0.09};
 constexpr TwoSidedLevels brainCentreHeight = {0.24, 0.28, 0.38, 0.42};
 // Less of the brain than this above the line (mm^2, or share of the whole) puts the line near its top.
