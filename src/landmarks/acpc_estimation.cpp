@@ -26,6 +26,8 @@ constexpr SearchRadii largestRadii = {200.0, 100.0, 100.0};  // mm, themselves a
 constexpr int rpCandidatesSought = 5;
 // In-plane turns (degrees) of the search frame tried when no candidate is plausible.
 constexpr std::array<double, 4> pitchRetriesDegrees = {15.0, -15.0, 30.0, -30.0};
+// The radius (mm) of the RP cylinder about the AC-PC midpoint the brain's shape gives.
+constexpr double brainPlacedRpRadiusMm = 20.0;
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
 std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
@@ -56,8 +58,14 @@ struct FrameSearch {
     CandidateChoice choice;
 };
 
+// The cylinder (HR grid mm of the frame, radius mm) in which RP candidates are sought.
+struct RpCylinder {
+    std::array<float, 2> centre;
+    double radius;
+};
+
 FrameSearch searchInFrame(const Matrix4& tmsp, const InputVolume& input, const std::vector<short>& headMask,
-                          const LandmarkModel& model, const SearchRadii& radii)
+                          const LandmarkModel& model, const SearchRadii& radii, const RpCylinder& rpCylinder)
 {
     const dim hr = hrGrid(model.header);
     const dim lr = lrGrid(model.header);
@@ -68,7 +76,7 @@ FrameSearch searchInFrame(const Matrix4& tmsp, const InputVolume& input, const s
     const std::vector<short> lrImage = resizeXYZ(found.hrImage.data(), hr, lr);
     std::vector<short> hrMask = resampleOntoGrid(headMask.data(), input.grid, hr, tmsp);
     // Also cuts the HR mask down to the RP search cylinder.
-    found.rpDisc = expandMask(hrMask.data(), hr, model.tail.RPcenter, radii[0]);
+    found.rpDisc = expandMask(hrMask.data(), hr, rpCylinder.centre.data(), rpCylinder.radius);
     const std::vector<short> lrMask = resizeXYZ(hrMask.data(), hr, lr);
 
     const TemplateOffsets& rpTemplate = model.rpOffsets;
@@ -117,7 +125,43 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     measured.chosenScoreSum = scoreSum(chosen);
     measured.otherScoreSum = scoreSum(other);
     measured.brainAboveLine = brainAboveLine;
+    measured.largestVoxelMm = std::max({estimate.geometry.dx, estimate.geometry.dy, estimate.geometry.dz});
     return judgeResult(measured, model.ranges);
+}
+
+// The estimate's landmarks, levelled plane and AC-PC transformation from the candidate a search kept,
+// and the confidence in them; returns where the brain lies about them.
+std::optional<BrainAboveLine> completeFromSearch(VolumeEstimate& estimate, const FrameSearch& found,
+                                                 const InputVolume& input, const std::vector<short>& headMask,
+                                                 const LandmarkModel& model, const EstimationOptions& options)
+{
+    estimate.tmspFound = found.tmsp;
+    estimate.candidates = found.candidates;
+    estimate.chosen = found.choice.index;
+    estimate.candidatePath = found.choice.path;
+    estimate.frameTurnDegrees = found.turnDegrees;
+    const std::vector<short>& hrImage = found.hrImage;
+    const std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
+    const LandmarkCandidate& chosen = candidates[estimate.chosen];
+    if (scoreSum(chosen) == 0.0) {
+        throw Failure("\nError: no AC and PC could be found in " + input.name + ": no candidate matched the model.\n\n",
+                      exitFailure);
+    }
+
+    estimate.tmspLevelled = estimate.tmspFound;
+    estimate.ac = chosen.ac;
+    estimate.pc = chosen.pc;
+    estimate.rp = chosen.rp;
+    if (options.refine) {
+        // The RP lies on the middle slice already; with the AC and PC there too the levelling below
+        // turns nothing.
+        refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
+        refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
+    }
+    finishFromLandmarks(estimate, input.name, {"found in", ""});
+    const std::optional<BrainAboveLine> brain = brainAboveLine(input, estimate.acpc, headMask);
+    estimate.confidence = judgeEstimate(estimate, model, brain);
+    return brain;
 }
 
 }  // namespace
@@ -170,7 +214,8 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         throw Failure("\nError: no head could be found in " + volumeName + ": its intensities give no head mask.\n\n",
                       exitFailure);
     }
-    FrameSearch found = searchInFrame(estimate.tmspFound, input, *headMask, model, radii);
+    const RpCylinder modelCylinder{{model.tail.RPcenter[0], model.tail.RPcenter[1]}, radii[0]};
+    FrameSearch found = searchInFrame(estimate.tmspFound, input, *headMask, model, radii, modelCylinder);
     // A head pitched beyond the turns of the model's templates, or thick-sliced across the plane, may give
     // no plausible pair: the search is made again with the frame turned in the plane each way, and of the
     // plausible results the one whose AC and PC score highest is taken (a landmark on another structure
@@ -179,7 +224,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         std::optional<FrameSearch> best;
         for (const double degrees : pitchRetriesDegrees) {
             FrameSearch turned =
-                searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii);
+                searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii, modelCylinder);
             turned.turnDegrees = degrees;
             if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
                 best = std::move(turned);
@@ -189,31 +234,32 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
             found = std::move(*best);
         }
     }
-    estimate.tmspFound = found.tmsp;
-    estimate.candidates = found.candidates;
-    estimate.chosen = found.choice.index;
-    estimate.candidatePath = found.choice.path;
-    estimate.frameTurnDegrees = found.turnDegrees;
-    const std::vector<short>& hrImage = found.hrImage;
-    const std::array<LandmarkCandidate, 2>& candidates = estimate.candidates;
-    const LandmarkCandidate& chosen = candidates[estimate.chosen];
-    if (scoreSum(chosen) == 0.0) {
-        throw Failure("\nError: no AC and PC could be found in " + volumeName + ": no candidate matched the model.\n\n",
-                      exitFailure);
+    const VolumeEstimate unfinished = estimate;
+    const std::optional<BrainAboveLine> brain = completeFromSearch(estimate, found, input, *headMask, model, options);
+    // Landmarks that lie elsewhere in the brain than the AC and PC do came from an RP found elsewhere: the
+    // search is made once more with the RP sought only about the place the brain's own shape gives the
+    // AC-PC midpoint, and its result kept if the brain lies about it as it does about right results.
+    if (brain && !brainLiesAsAboutRightResults(*brain)) {
+        if (const std::optional<std::array<float, 2>> middle =
+                levelAcpcMidpointFromBrain(input, unfinished.tmspFound, *headMask)) {
+            FrameSearch placed = searchInFrame(unfinished.tmspFound, input, *headMask, model, radii,
+                                               {*middle, brainPlacedRpRadiusMm});
+            if (placed.choice.plausible) {
+                try {
+                    VolumeEstimate again = unfinished;
+                    const std::optional<BrainAboveLine> againBrain =
+                        completeFromSearch(again, placed, input, *headMask, model, options);
+                    if (againBrain && brainLiesAsAboutRightResults(*againBrain)) {
+                        again.rpSoughtFromBrainShape = true;
+                        estimate = std::move(again);
+                        found = std::move(placed);
+                    }
+                } catch (const Failure&) {
+                    // No usable landmarks from this search: the first result stands.
+                }
+            }
+        }
     }
-
-    estimate.tmspLevelled = estimate.tmspFound;
-    estimate.ac = chosen.ac;
-    estimate.pc = chosen.pc;
-    estimate.rp = chosen.rp;
-    if (options.refine) {
-        // The RP lies on the middle slice already; with the AC and PC there too the levelling below
-        // turns nothing.
-        refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
-        refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
-    }
-    finishFromLandmarks(estimate, volumeName, {"found in", ""});
-    estimate.confidence = judgeEstimate(estimate, model, brainAboveLine(input, estimate.acpc, *headMask));
     estimate.seconds.detection = clock.lap();
 
     estimate.views = diagnosticViews(found.regions[estimate.chosen].ac.data(), found.regions[estimate.chosen].pc.data(),

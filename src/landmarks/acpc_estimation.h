@@ -66,6 +66,7 @@ struct VolumeEstimate {
     int chosen = 0;      // index into candidates
     CandidatePath candidatePath = CandidatePath::chosenCandidate;
     double frameTurnDegrees = 0.0;  // the in-plane turn of the search frame that gave the landmarks
+    bool rpSoughtFromBrainShape = false;  // RP candidates sought about the midpoint the brain's shape gives
     LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};

@@ -234,3 +234,41 @@ std::optional<BrainAboveLine> brainAboveLine(const InputVolume& volume, const Ma
     }
     return found;
 }
+
+std::optional<std::array<float, 2>> levelAcpcMidpointFromBrain(const InputVolume& volume, const Matrix4& planeFrame,
+                                                             const std::vector<short>& headMask)
+{
+    // The dome of right results (confidence.cpp's levels): its centre behind the midpoint and above it,
+    // over the square root of its area.
+    constexpr double centreAhead = -0.05;
+    constexpr double centreHeight = 0.33;
+    constexpr double settled = 0.005;
+    constexpr int moves = 30;
+    std::array<float, 2> middle = {0.0f, 0.0f};
+    for (int move = 0; move < moves; move++) {
+        Matrix4 frame = planeFrame;
+        frame[3] -= middle[0];
+        frame[7] -= middle[1];
+        const std::optional<BrainAboveLine> brain = brainAboveLine(volume, frame, headMask);
+        if (!brain) {
+            return std::nullopt;
+        }
+        if (brain->areaMm2 < 500.0) {
+            middle[1] += 10.0f;  // the line near or above the top of the brain: lower it
+            continue;
+        }
+        const double size = std::sqrt(brain->areaMm2);
+        const double aheadError = brain->centreAhead - centreAhead;
+        const double heightError = brain->centreHeight - centreHeight;
+        if (std::fabs(aheadError) < settled && std::fabs(heightError) < settled) {
+            return middle;
+        }
+        // x runs posterior and y inferior. Moving the line ahead moves the centre behind it by as much, but
+        // moving it down raises the centre's height over the dome's size by only about a sixth of the move
+        // over that size (a half disc's segments), hence the larger step; both damped, since the dome
+        // changes with the line.
+        middle[0] -= static_cast<float>(0.5 * aheadError * size);
+        middle[1] -= static_cast<float>(3.0 * heightError * size);
+    }
+    return std::nullopt;
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -31,3 +32,12 @@ struct BrainAboveLine {
 // its centre lies is unknown.
 std::optional<BrainAboveLine> brainAboveLine(const InputVolume& volume, const Matrix4& acpc,
                                              const std::vector<short>& headMask);
+
+// Where, in the mid-sagittal frame `planeFrame` (volume centred mm -> mm with x posterior, y inferior and
+// the plane at z = 0), an AC-PC line level in that frame would have its midpoint for the brain to lie
+// about it as it lies about right results': the point (x, y) that the centre of the brain above the
+// level line through it lies a twentieth of the dome's size behind and a third above. Found by moving
+// the point towards that place a number of times; nothing when it does not settle there, or the dome
+// cannot be measured.
+std::optional<std::array<float, 2>> levelAcpcMidpointFromBrain(const InputVolume& volume, const Matrix4& planeFrame,
+                                                             const std::vector<short>& headMask);

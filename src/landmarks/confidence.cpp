@@ -31,6 +31,9 @@ constexpr TwoSidedLevels brainCentreHeight = {0.24, 0.28, 0.38, 0.42};
 // Less of the brain than this above the line (mm^2, or share of the whole) puts the line near its top.
 constexpr double smallestBrainAboveMm2 = 500.0;
 constexpr double smallestBrainAboveShare = 0.05;
+// Voxels up to 3 mm along every axis are usual; from 4 mm slices the AC and PC, bundles of 2-5 mm,
+// blur into their surroundings.
+constexpr UpperReviewLevels voxelSizeMm = {3.0, 4.0};
 
 // 1 at or above `typical`, 0.5 at `reviewBelow`, 0 as far again below; linear between.
 double support(double value, const ReviewLevels& levels)
@@ -104,6 +107,13 @@ double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges)
     return outside > 0.0 ? 0.0 : 1.0;
 }
 
+bool brainLiesAsAboutRightResults(const BrainAboveLine& brain)
+{
+    return brain.areaMm2 >= smallestBrainAboveMm2 && brain.areaMm2 >= smallestBrainAboveShare * brain.wholeAreaMm2 &&
+           twoSidedSupport(brain.centreAhead, brainCentreAhead) >= 0.5 &&
+           twoSidedSupport(brain.centreHeight, brainCentreHeight) >= 0.5;
+}
+
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges)
 {
     Confidence confidence;
@@ -159,6 +169,10 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
                             100.0 * brainCentreHeight.highEdge));
         }
     }
+    weigh(supportBelow(result.largestVoxelMm, voxelSizeMm),
+          formatted("its voxels are %.1f mm long along one axis, too coarse for landmarks a few millimetres "
+                    "across (%g mm or less is usual)",
+                    result.largestVoxelMm, voxelSizeMm.typical));
     confidence.needsReview = confidence.value < 0.5;
     return confidence;
 }

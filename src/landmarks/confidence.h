@@ -22,7 +22,9 @@
 //     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %);
 //   - where the brain above the AC-PC line is centred (landmarks/brain_above_line.h), by levels of
 //     anatomy rather than of the model: 1 within those of correct results, 0.5 at their edges; 0 when
-//     almost none of the brain lies above the line.
+//     almost none of the brain lies above the line;
+//   - the volume's coarsest voxel dimension: 1 up to 3 mm, 0.5 at 4 mm, 0 at 5 mm, since landmarks a few
+//     millimetres across are not placed to the millimetre from thicker slices.
 struct Confidence {
     double value = 1.0;
     bool needsReview = false;
@@ -45,9 +47,13 @@ struct MeasuredResult {
     double otherScoreSum = 0.0;
     // none where the brain above the line reaches the edge of the volume or window
     std::optional<BrainAboveLine> brainAboveLine;
+    double largestVoxelMm = 1.0;  // the volume's coarsest voxel dimension
 };
 
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);
+
+// Whether the brain lies about an AC-PC line as it does about right results' (support 0.5 or more).
+bool brainLiesAsAboutRightResults(const BrainAboveLine& brain);
 
 // The support of an AC-PC distance: 1 within the ranges' distances, 0.5 at their margin outside, 0 at
 // twice the margin. A distance whose support is 0.5 or more is plausible: it does not call for review.

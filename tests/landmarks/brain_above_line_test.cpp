@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <numbers>
 #include <optional>
@@ -106,4 +107,31 @@ TEST(BrainAboveLine, ADomeTheVolumeCutsAcrossIsNotMeasured)
     // Cut 30 mm up, three quarters of its height: it meets the volume's edge along 53 mm, 1.1 times the
     // square root of its area, and is measured.
     EXPECT_TRUE(measured({.rowsAbove = 30}).has_value());
+}
+
+// The midpoint a level line through which leaves the dome as right results have it: just in front of a
+// ball's centre and at about its height, wherever the ball lies in the volume; nothing for a ball the
+// volume cuts across above the line.
+TEST(LevelAcpcMidpointFromBrain, LiesWhereTheBrainsShapePutsIt)
+{
+    for (const Ball& ball :
+         {Ball{}, Ball{.ahead = 12.0, .below = -8.0}, Ball{.radius = 30.0, .ahead = -6.0, .below = 5.0}}) {
+        SCOPED_TRACE(ball.ahead);
+        const InputVolume volume = ballVolume(ball);
+        // The volume's centred mm -> a frame of the same axes with its origin at the AC-PC midpoint of the
+        // fixture, whose place the search must find again relative to the ball.
+        Matrix4 frame = identity4();
+        frame[7] = static_cast<float>(-(ball.rowsAbove - (volume.grid.ny - 1) / 2.0));
+        std::vector<short> headMask(volume.voxels.size());
+        for (std::size_t index = 0; index < headMask.size(); index++) {
+            headMask[index] = volume.voxels[index] > 0 ? 1 : 0;
+        }
+        const std::optional<std::array<float, 2>> middle = levelAcpcMidpointFromBrain(volume, frame, headMask);
+        ASSERT_TRUE(middle.has_value());
+        // x runs posterior and y inferior: the ball's centre lies at (-ahead, below). The dome's height over
+        // its size changes little with the line's height, which is therefore found to a few millimetres.
+        const double size = std::sqrt(std::numbers::pi * ball.radius * ball.radius / 2.0);
+        EXPECT_NEAR((*middle)[0], -ball.ahead - 0.05 * size, 2.0);
+        EXPECT_NEAR((*middle)[1], ball.below, 5.0);
+    }
 }

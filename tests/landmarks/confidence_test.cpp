@@ -131,6 +131,13 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          {"the AC and PC lie near the top of the brain: only 1500 mm\u00b2 of its mid-sagittal section lies above "
           "their line"}},
         {"a brain cut at the top is not judged", [](MeasuredResult& r) { r.brainAboveLine.reset(); }, 1.0, {}},
+        {"3 mm slices", [](MeasuredResult& r) { r.largestVoxelMm = 3.0; }, 1.0, {}},
+        {"3.5 mm slices", [](MeasuredResult& r) { r.largestVoxelMm = 3.5; }, 0.75, {}},
+        {"5 mm slices",
+         [](MeasuredResult& r) { r.largestVoxelMm = 5.0; },
+         0.0,
+         {"its voxels are 5.0 mm long along one axis, too coarse for landmarks a few millimetres across (3 mm or "
+          "less is usual)"}},
         {"two faults, two reasons",
          [](MeasuredResult& r) {
              r.acpcDistanceMm = 41.0;

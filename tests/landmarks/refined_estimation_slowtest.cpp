@@ -304,3 +304,27 @@ TEST(ShippedRanges, TheRightResultPassesAndWrongOnesAreFlagged)
         EXPECT_EQ(estimate.confidence.needsReview, !right);
     }
 }
+
+// ICBM152's brain with its lowest 57 mm cut away, up to a few millimetres below its commissures, as brain
+// masks that stop at the cerebrum leave it: the RP's template, half of it on the missing tissue, scores
+// higher on the cortex, and the first pair lands there (AC and PC 16 and 28 mm off, a confidence of 0.50).
+// Where the brain lies about that pair gives it away, and the RP sought again about the midpoint the
+// brain's shape gives finds the commissures.
+TEST(BrainShape, ABrainCutBelowItsCommissuresIsSearchedAgainAboutTheMidpointItsShapeGives)
+{
+    const LandmarkModel model = readLandmarkModel(std::string(TESSALOID_SOURCE_DIR) + "/models/T1acpc.mdl");
+    const std::string cut =
+        sampleMovedHead("icbm-cut-57", "--source icbm --seed 5 --rotate 4 -3 5 --cut-bottom 57 --noise 0.01");
+    const InputVolume volume = readInputVolume(cut + ".hdr", "RAS");
+    const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
+    const LandmarkErrors errors = errorsAgainstTruth(estimate, cut, volume.grid);
+    std::printf("cut brain: AC %.3f PC %.3f mm, confidence %.3f\n", errors.ac, errors.pc, estimate.confidence.value);
+    EXPECT_TRUE(estimate.rpSoughtFromBrainShape);
+    EXPECT_LT(errors.ac, 2.0);
+    EXPECT_LT(errors.pc, 2.0);
+
+    // A whole head whose first pair is right is not searched again.
+    const std::string whole = sampleHead("colin-tilted");
+    EXPECT_FALSE(
+        estimateAcpc(readInputVolume(whole + ".hdr", "RAS"), model, defaultSearchRadii).rpSoughtFromBrainShape);
+}
