@@ -22,5 +22,10 @@ DiagnosticViews diagnosticViews(const unsigned char* acRegion, const unsigned ch
     const std::array<std::array<int, 2>, 2> axialPixels = axialLandmarkPixels(ac, pc, views.sliceGrid);
     views.axialAc = axialPixels[0];
     views.axialPc = axialPixels[1];
+    views.zoomGrid = acpcZoomGrid(ac, pc);
+    views.zoom = acpcZoomSlice(ac, pc, volumeGrid, volume, Tmsp);
+    const std::array<std::array<int, 2>, 2> zoomPixels = acpcZoomLandmarkPixels(ac, pc);
+    views.zoomAc = zoomPixels[0];
+    views.zoomPc = zoomPixels[1];
     return views;
 }

@@ -5,8 +5,10 @@
 
 #include "common/dim.h"
 
-// The two diagnostic slices of one volume before any mark, with what the "-D" images mark on them, so
-// that other pictures can draw the marks in colour: the same slices, masks and pixels as saveACPCimages.
+// The diagnostic slices of one volume before any mark, with what the "-D" images mark on them, so
+// that other pictures can draw the marks in colour: the same slices, masks and pixels as saveACPCimages;
+// and the zoomed slice around the AC and PC that the QC picture alone shows
+// (landmarks/diagnostic_slices.h).
 struct DiagnosticViews {
     dim sliceGrid;                // both slices: nxHR x nxHR x 1 pixels of dxHR mm
     std::vector<short> sagittal;  // levelled mid-sagittal plane; pixel i to posterior, j to inferior
@@ -20,6 +22,10 @@ struct DiagnosticViews {
     std::array<int, 2> sagittalAc{};
     std::array<int, 2> axialAc{};  // pixel (i, j) of the AC and PC in the axial slice
     std::array<int, 2> axialPc{};
+    dim zoomGrid;                 // the zoomed slice's (acpcZoomGrid): its centred mm are AC-PC mm
+    std::vector<short> zoom;      // AC-PC plane around the AC and PC; pixel i to posterior, j to inferior
+    std::array<int, 2> zoomAc{};  // pixel (i, j) of the AC and PC in the zoomed slice
+    std::array<int, 2> zoomPc{};
 };
 
 // Arguments as for saveACPCimages: regions on the HR grid, the RP disc one HR slice, ac, pc and rp in
