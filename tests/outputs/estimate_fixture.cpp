@@ -80,5 +80,12 @@ DiagnosticViews handMadeViews()
     views.sagittalAc = {20, 20};
     views.axialAc = {32, 17};
     views.axialPc = {32, 31};
+    views.zoomGrid = {81, 41, 1, 1, 0.125f, 0.125f, 0.125f, 0.0f};
+    views.zoom.resize(81 * 41);
+    for (std::size_t at = 0; at < views.zoom.size(); at++) {
+        views.zoom[at] = static_cast<short>((at / 81) * 6);
+    }
+    views.zoomAc = {20, 20};
+    views.zoomPc = {60, 20};
     return views;
 }

@@ -15,5 +15,6 @@ Matrix4 rigidTmsp(float degreesX, float degreesY, float degreesZ, float shiftX, 
 // Views of 64 x 48 pixels of 2 mm: the sagittal slice a ramp growing with i (0..630), the axial slice
 // constant 100; the AC region a disc of radius 5 pixels about (20, 20), the PC region one of radius 4
 // about (40, 24), the RP disc one of radius 12 about (32, 24); sagittal marks at RP (32, 24),
-// PC (40, 24), AC (20, 20); axial marks at AC (32, 17) and PC (32, 31).
+// PC (40, 24), AC (20, 20); axial marks at AC (32, 17) and PC (32, 31). The zoomed view is 81 x 41
+// pixels of 0.125 mm, a ramp growing with j (6 j, 0..240), with the AC at (20, 20) and the PC at (60, 20).
 DiagnosticViews handMadeViews();

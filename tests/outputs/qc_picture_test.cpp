@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -7,6 +8,7 @@
 #include "../support/scratch_folder.h"
 #include "common/failure.h"
 #include "estimate_fixture.h"
+#include "linalg/matrix.h"
 #include "outputs/bitmap_font.h"
 #include "outputs/png_file.h"
 #include "outputs/qc_picture.h"
@@ -21,10 +23,10 @@ struct TwoRows {
 
 Rgb grey(unsigned char level) { return {level, level, level}; }
 
-// The picture pixel of view pixel (i, j) of a row's view (column 0 sagittal, 1 axial).
-Rgb viewPixel(const RgbPicture& picture, const dim& grid, int row, int column, std::array<int, 2> pixel)
+// The picture pixel of view pixel (i, j) of a row's view (column 0 sagittal, 1 axial, 2 zoomed).
+Rgb viewPixel(const RgbPicture& picture, const QcLayout& layout, int row, int column, std::array<int, 2> pixel)
 {
-    const std::array<int, 2> corner = qcViewCorner(grid, row, column);
+    const std::array<int, 2> corner = qcViewCorner(layout, row, column);
     return pixelAt(picture, corner[0] + pixel[0], corner[1] + pixel[1]);
 }
 
@@ -34,10 +36,11 @@ TEST(QcPicture, LandmarksAndOutlinesInColourOnGreyViews)
 {
     TwoRows views;
     const RgbPicture picture = qcPicture(views.rows());
-    const dim& grid = views.target.sliceGrid;
-    EXPECT_EQ(picture.width, 8 + 2 * (64 + 8));
+    const QcLayout layout = qcLayout(views.rows());
+    // The zoomed views (81 x 41) follow the others, lower than they are: the rows keep their height.
+    EXPECT_EQ(picture.width, 8 + 2 * (64 + 8) + 81 + 8);
     EXPECT_EQ(picture.height, 8 + 2 * (22 + 48 + 8));
-    EXPECT_EQ(qcPictureSize(grid, 2), (std::array<int, 2>{picture.width, picture.height}));
+    EXPECT_EQ(qcPictureSize(layout, 2), (std::array<int, 2>{picture.width, picture.height}));
 
     // The sagittal view is the ramp 10 i scaled so that 630 (its 99th percentile) is white.
     struct Case {
@@ -65,7 +68,7 @@ TEST(QcPicture, LandmarksAndOutlinesInColourOnGreyViews)
     };
     for (const Case& row : cases) {
         SCOPED_TRACE(row.what);
-        EXPECT_EQ(viewPixel(picture, grid, row.row, row.column, row.pixel), row.colour);
+        EXPECT_EQ(viewPixel(picture, layout, row.row, row.column, row.pixel), row.colour);
     }
 }
 
@@ -73,28 +76,139 @@ TEST(QcPicture, ScaleBarAndTextLine)
 {
     TwoRows views;
     const RgbPicture picture = qcPicture(views.rows());
-    const dim& grid = views.target.sliceGrid;
+    const QcLayout layout = qcLayout(views.rows());
     // 64 pixels of 2 mm: the longest bar within a quarter of the width is 20 mm, 10 pixels.
     for (int column = 0; column < 2; column++) {
         SCOPED_TRACE(column);
-        EXPECT_EQ(viewPixel(picture, grid, 0, column, {4, 44}), qcScaleBarColour);
-        EXPECT_EQ(viewPixel(picture, grid, 0, column, {13, 43}), qcScaleBarColour);
-        EXPECT_NE(viewPixel(picture, grid, 0, column, {14, 44}), qcScaleBarColour);
+        EXPECT_EQ(viewPixel(picture, layout, 0, column, {4, 44}), qcScaleBarColour);
+        EXPECT_EQ(viewPixel(picture, layout, 0, column, {13, 43}), qcScaleBarColour);
+        EXPECT_NE(viewPixel(picture, layout, 0, column, {14, 44}), qcScaleBarColour);
     }
     // Small views take the text at scale 1, centred in the 22-pixel band: the bar of the 'T' of
     // "TARGET" is the band's eighth row.
-    const int top = qcViewCorner(grid, 0, 0)[1] - 22 + 7;
+    const int top = qcViewCorner(layout, 0, 0)[1] - 22 + 7;
     EXPECT_EQ(pixelAt(picture, 8, top), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 12, top), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 8, top + 1), qcBackground);
     // The second name does not fit beside its role and distance in the 136 pixels: "S ..dr" keeps the
     // role and the name's end behind "..", whose dots fill columns 1 and 2 of a glyph's lowest two rows.
-    const int subjectTop = qcViewCorner(grid, 1, 0)[1] - 22 + 7;
+    const int subjectTop = qcViewCorner(layout, 1, 0)[1] - 22 + 7;
     EXPECT_EQ(pixelAt(picture, 9, subjectTop), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 8, subjectTop), qcBackground);
     EXPECT_EQ(pixelAt(picture, 21, subjectTop + 5), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 28, subjectTop + 6), qcTextColour);
     EXPECT_EQ(pixelAt(picture, 21, subjectTop), qcBackground);
+}
+
+TEST(QcPicture, ZoomedViewAcpcLineOpenCrossesAndFiveMmBar)
+{
+    TwoRows views;
+    const RgbPicture picture = qcPicture(views.rows());
+    const QcLayout layout = qcLayout(views.rows());
+    EXPECT_EQ(qcViewCorner(layout, 0, 2), (std::array<int, 2>{8 + 2 * (64 + 8), 8 + 22}));
+    EXPECT_EQ(qcViewCorner(layout, 1, 2), (std::array<int, 2>{8 + 2 * (64 + 8), 8 + (22 + 48 + 8) + 22}));
+
+    // The ramp 6 j is white from 240 (its 99th percentile): row j is grey 6 j 255 / 240, row 20 grey 128.
+    struct Case {
+        const char* what;
+        int row;
+        std::array<int, 2> pixel;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"the AC itself is left open", 0, {20, 20}, grey(128)},
+        {"so are two pixels beside it", 1, {22, 20}, grey(128)},
+        {"and two above it", 0, {20, 18}, grey(115)},
+        {"the AC's arms start three pixels out", 0, {23, 20}, qcAcColour},
+        {"left", 0, {17, 20}, qcAcColour},
+        {"up", 0, {20, 17}, qcAcColour},
+        {"down", 1, {20, 23}, qcAcColour},
+        {"and end 1 mm, 8 pixels, out", 0, {28, 20}, qcAcColour},
+        {"up", 0, {20, 12}, qcAcColour},
+        {"past the arm's end, above", 0, {20, 11}, grey(70)},
+        {"past the arm's end, along the line", 0, {29, 20}, qcAcpcLineColour},
+        {"the line between the landmarks", 1, {40, 20}, qcAcpcLineColour},
+        {"the line at the view's first column", 0, {0, 20}, qcAcpcLineColour},
+        {"the line at its last", 0, {80, 20}, qcAcpcLineColour},
+        {"above the line", 0, {40, 19}, grey(121)},
+        {"the PC is left open", 0, {60, 20}, grey(128)},
+        {"the PC's arm to the right", 1, {68, 20}, qcPcColour},
+        {"down", 0, {60, 28}, qcPcColour},
+        {"past its end", 0, {60, 29}, grey(185)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(viewPixel(picture, layout, c.row, 2, c.pixel), c.colour);
+    }
+
+    // The bar is 5 mm whatever the view's width: 40 pixels of 0.125 mm from column 4, rows 36 and 37.
+    for (int row = 0; row < 2; row++) {
+        SCOPED_TRACE(row);
+        for (const int j : {36, 37}) {
+            EXPECT_NE(viewPixel(picture, layout, row, 2, {3, j}), qcScaleBarColour);
+            for (int i = 4; i < 44; i++) {
+                EXPECT_EQ(viewPixel(picture, layout, row, 2, {i, j}), qcScaleBarColour) << i;
+            }
+            EXPECT_NE(viewPixel(picture, layout, row, 2, {44, j}), qcScaleBarColour);
+        }
+        // Its label "5 MM" above it: the top bar of the '5' is row 37 - 3 - 7.
+        EXPECT_EQ(viewPixel(picture, layout, row, 2, {4, 27}), qcScaleBarColour);
+        EXPECT_EQ(viewPixel(picture, layout, row, 2, {8, 27}), qcScaleBarColour);
+    }
+}
+
+TEST(QcPicture, ZoomedViewMarksFallOnTheBrightDotsAtTheAcAndPc)
+{
+    // A dark 41 mm cube of 1 mm voxels with a bright voxel at the AC, (-13, 0, 0) mm, and one at the PC,
+    // (14, 0, 0) mm, already levelled: the zoomed view at 8 pixels per mm spans 13.5 + 8 mm either side of
+    // the AC-PC midpoint, 345 x 241 pixels, the AC 108 pixels before its middle pixel (172, 120) and the
+    // PC 108 after it.
+    const dim grid{41, 41, 41, 1, 1.0f, 1.0f, 1.0f, 0.0f};
+    std::vector<short> volume(voxelCount(grid), 0);
+    volume[20 * 41 * 41 + 20 * 41 + 7] = 1000;
+    volume[20 * 41 * 41 + 20 * 41 + 34] = 1000;
+    const std::array<float, 4> ac = {-13, 0, 0, 1};
+    const std::array<float, 4> pc = {14, 0, 0, 1};
+    const std::array<float, 4> rp = {0, -10, 0, 1};
+    const std::vector<unsigned char> noRegion(voxelCount(grid), 0);
+    const Matrix4 Tmsp = identity4();
+    const DiagnosticViews views = diagnosticViews(noRegion.data(), noRegion.data(), noRegion.data(), ac.data(),
+                                                  pc.data(), rp.data(), grid, grid, volume.data(), Tmsp.data());
+    const std::vector<QcRow> rows = {{"VOLUME", "dots", &views, 27.0}};
+    const RgbPicture picture = qcPicture(rows);
+    const QcLayout layout = qcLayout(rows);
+
+    // The zoomed view makes the row taller than the 41-pixel views; it is 8 pixels per mm, at least 4.
+    EXPECT_EQ(views.zoomGrid.nx, 345);
+    EXPECT_EQ(views.zoomGrid.ny, 241);
+    EXPECT_EQ(std::lround(1.0 / views.zoomGrid.dx), 8);
+    EXPECT_EQ(picture.width, 8 + 2 * (41 + 8) + 345 + 8);
+    EXPECT_EQ(picture.height, 8 + 22 + 241 + 8);
+
+    // Each dot is white (the view's 99th percentile is 0, so its largest value is white) in the open middle
+    // of its cross; the grey fades from it, and the arms surround it.
+    struct Case {
+        const char* what;
+        std::array<int, 2> pixel;
+        Rgb colour;
+    };
+    const Case cases[] = {
+        {"the AC", {64, 120}, grey(255)},
+        {"a pixel from the AC", {65, 120}, grey(223)},
+        {"the AC's arm to the right", {67, 120}, qcAcColour},
+        {"to the left", {61, 120}, qcAcColour},
+        {"up", {64, 117}, qcAcColour},
+        {"down", {64, 128}, qcAcColour},
+        {"the PC", {280, 120}, grey(255)},
+        {"the PC's arm to the right", {288, 120}, qcPcColour},
+        {"up", {280, 112}, qcPcColour},
+        {"the line at the midpoint", {172, 120}, qcAcpcLineColour},
+        {"dark away from the dots", {172, 60}, grey(0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(viewPixel(picture, layout, 0, 2, c.pixel), c.colour);
+    }
 }
 
 TEST(QcPicture, ScaleBarLength)
