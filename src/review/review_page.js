@@ -18,6 +18,15 @@
     ArrowLeft: [0, -1], ArrowRight: [0, 1], ArrowUp: [1, 1], ArrowDown: [1, -1], PageUp: [2, 1], PageDown: [2, -1],
   };
 
+  // The view a scan opens in: the mid-sagittal slice zoomed on the AC and PC, so that a landmark 1-2 mm off
+  // moves its mark by many pixels (on the whole-head views a millimetre is two or three). The view holds the
+  // AC-PC segment with ZOOM_MARGIN_MM before the AC and behind the PC, and ZOOM_HALF_HEIGHT_MM above and below
+  // the segment's middle, as the QC picture's zoomed view does; ZOOM_KEY goes to the whole-head views and back.
+  const ZOOM_MARGIN_MM = 8;
+  const ZOOM_HALF_HEIGHT_MM = 15;
+  const ZOOM_KEY = "z";
+  const SCALE_BAR_MM = 5;
+
   const nv = new niivue.Niivue({
     backColor: [0, 0, 0, 1],
     show3Dcrosshair: false,
@@ -31,8 +40,11 @@
   nv.setSliceType(nv.sliceTypeMultiplanar);
   // Slices cut in world millimetres, that is along the axes of the AC-PC frame, not along the voxels.
   nv.setSliceMM(true);
+  // The page's tests read the viewer's state (slice type, zoom and pan, crosshair) from here.
+  window.reviewViewer = nv;
 
   let shown = null; // { number, view: the server's answer, landmarks: as moved here }
+  let zoomed = true; // the zoomed sagittal view, else the whole-head axial, coronal and sagittal views
   // Scan number -> its landmarks moved and not saved: going to another scan and back keeps them.
   const unsaved = {};
   let active = "AC";
@@ -76,12 +88,54 @@
     drawMarks();
   }
 
+  // niivue's 2D pan and zoom, [x, y, z, zoom] in world mm: a view of the field [low, high] along one of its
+  // axes at zoom 1 shows [(low - pan) / zoom, (high - pan) / zoom] at that zoom. Drawn first at zoom 1, the
+  // sagittal view tells its middle and its pixels per mm there; the pan then puts the AC-PC midpoint in the
+  // middle, and the zoom fits the AC-PC segment, its margins and the height around it into the view.
+  function frameAcPc() {
+    nv.setSliceType(nv.sliceTypeSagittal);
+    nv.setPan2Dxyzmm([0, 0, 0, 1]);
+    const tile = nv.screenSlices.find((slice) => slice.axCorSag === 2 && slice.fovMM);
+    if (!tile) return;
+    const ac = shown.landmarks.AC;
+    const pc = shown.landmarks.PC;
+    const middle = [0, 1, 2].map((axis) => (ac[axis] + pc[axis]) / 2);
+    const across = Math.abs(pc[1] - ac[1]) + 2 * ZOOM_MARGIN_MM;
+    const up = Math.max(Math.abs(pc[2] - ac[2]) + 2 * ZOOM_MARGIN_MM, 2 * ZOOM_HALF_HEIGHT_MM);
+    const width = Math.abs(tile.leftTopWidthHeight[2]);
+    const height = tile.leftTopWidthHeight[3];
+    const pixelsPerMm = width / Math.abs(tile.fovMM[0]);
+    const zoom = Math.max(1, Math.min(width / across, height / up) / pixelsPerMm);
+    const centre = [0, 1].map((axis) => tile.leftTopMM[axis] + tile.fovMM[axis] / 2); // sagittal: y, z
+    nv.setPan2Dxyzmm([0, centre[0] - zoom * middle[1], centre[1] - zoom * middle[2], zoom]);
+  }
+
+  // niivue draws its crosshair lines a voxel wide whatever the zoom: in the zoomed view, a band as wide as a
+  // commissure over the chosen landmark. There the crosshair only chooses the slice, and the marks show where.
+  function showView() {
+    nv.setCrosshairWidth(zoomed ? 0 : 1);
+    if (zoomed) frameAcPc();
+    else {
+      nv.setSliceType(nv.sliceTypeMultiplanar);
+      nv.setPan2Dxyzmm([0, 0, 0, 1]);
+    }
+    panel.dataset.view = zoomed ? "zoomed" : "whole";
+    element("review-zoom").textContent = zoomed ? "whole head" : "zoom on AC-PC";
+    drawMarks();
+  }
+
   // The marks are drawn on a canvas over niivue's, at the places niivue's views show those millimetres: in
   // each view a disc at each landmark (a ring when the landmark lies off the view's slice, where it
   // shows its place seen through the slice), and in the axial and coronal views the present result's
   // mid-sagittal plane x = 0. Each view's tile maps its two in-plane world axes linearly to the canvas.
+  // In a view of at least CROSS_PIXELS_PER_MM screen pixels a mm (the zoomed one) a disc would hide the
+  // commissure under it: there a landmark on the slice is a cross left open around it, its arms ending
+  // CROSS_ARM_MM out, a landmark off the slice a ring of that radius, and a SCALE_BAR_MM bar gives the scale.
   const VIEW_AXES = [[0, 1, 2], [0, 2, 1], [1, 2, 0]]; // axial, coronal, sagittal: across, up, depth
   const COLOURS = { AC: "#ff3030", PC: "#30e030", RP: "#3a7bff", plane: "#ffd000" };
+  const CROSS_PIXELS_PER_MM = 6;
+  const CROSS_ARM_MM = 1.5;
+  const CROSS_OPEN_MM = 0.25;
 
   function canvasPoint(tile, mm) {
     const [across, up] = VIEW_AXES[tile.axCorSag].map((axis) => mm[axis]);
@@ -126,19 +180,39 @@
         pen.stroke();
         pen.setLineDash([]);
       }
+      const fine = Math.abs(box[2]) / Math.abs(tile.fovMM[0]) / window.devicePixelRatio >= CROSS_PIXELS_PER_MM;
+      pen.font = "12px system-ui, sans-serif";
       for (const name of ["RP", "PC", "AC"]) {
         const point = shown.landmarks[name];
         const [x, y, scale] = canvasPoint(tile, point);
         const onSlice = Math.abs(point[depthAxis] - crosshair[depthAxis]) <= 1;
-        pen.beginPath();
-        pen.arc(x, y, Math.max(MARK_RADIUS_MM * scale, 3), 0, 2 * Math.PI);
+        const radius = fine ? CROSS_ARM_MM * scale : Math.max(MARK_RADIUS_MM * scale, 3);
         pen.strokeStyle = pen.fillStyle = COLOURS[name];
-        pen.lineWidth = name === active ? 2 : 1;
-        if (onSlice) pen.fill();
-        else pen.stroke();
-        pen.font = "12px system-ui, sans-serif";
+        pen.beginPath();
+        if (fine && onSlice) {
+          pen.lineWidth = name === active ? 3 : 2;
+          const open = Math.max(CROSS_OPEN_MM * scale, 2);
+          for (const [dx, dy] of [[1, 0], [-1, 0], [0, 1], [0, -1]]) {
+            pen.moveTo(x + dx * open, y + dy * open);
+            pen.lineTo(x + dx * radius, y + dy * radius);
+          }
+          pen.stroke();
+        } else {
+          pen.lineWidth = name === active ? 2 : 1;
+          pen.arc(x, y, radius, 0, 2 * Math.PI);
+          if (onSlice) pen.fill();
+          else pen.stroke();
+        }
         pen.fillStyle = "#ffffff"; // the names in white: the colours mark only the places
-        pen.fillText(name, x + MARK_RADIUS_MM * scale + 4, y - 4);
+        pen.fillText(name, x + radius + 4, y - 4);
+      }
+      if (fine) {
+        const length = SCALE_BAR_MM * (Math.abs(box[2]) / Math.abs(tile.fovMM[0]));
+        const left = Math.min(box[0], box[0] + box[2]) + 16;
+        const bottom = box[1] + box[3] - 16;
+        pen.fillStyle = "#ffffff";
+        pen.fillRect(left, bottom - 3, length, 3);
+        pen.fillText(SCALE_BAR_MM + " mm", left, bottom - 8);
       }
       pen.restore();
     }
@@ -157,10 +231,18 @@
     moveCrosshairTo(shown.landmarks[name]);
   }
 
+  // niivue sizes its canvas in an animation frame after the viewer is shown (0 × 0 while hidden); the zoomed view
+  // is framed for the canvas as it is shown.
+  async function canvasSized() {
+    while (!(canvas.width > 0 && canvas.height > 0)) await new Promise((resolve) => requestAnimationFrame(resolve));
+  }
+
   async function present(number, view, opened) {
     await nv.loadVolumes([{ url: view.volume, name: "scan.nii.gz" }]);
+    await canvasSized();
     shown = { number: number, view: view, landmarks: copyOf(unsaved[number] || view.landmarks) };
     choose(active);
+    showView();
     redraw();
     element("review-result").textContent = view.result;
     const picture = element("viewer-picture");
@@ -172,6 +254,7 @@
     const load = ++loads;
     const opened = performance.now();
     shown = null;
+    zoomed = true; // each scan opens on its AC and PC
     setState("loading", "loading…");
     try {
       const view = await request("GET", "api/scans/" + number);
@@ -234,6 +317,11 @@
     setState("ready", "back to the landmarks loaded");
   }
 
+  function toggleView() {
+    zoomed = !zoomed;
+    showView();
+  }
+
   const busy = () => !shown || panel.dataset.state === "busy" || panel.dataset.state === "loading";
 
   for (const button of panel.querySelectorAll("button[data-landmark]")) {
@@ -244,6 +332,7 @@
   // Where the server cannot run a scan (no dataset given, or per-volume results), apply answers how to.
   if (!settings.canApply) element("review-apply").title = "save, then tells how to run this scan again with its fix (a)";
   element("review-reset").addEventListener("click", () => !busy() && reset());
+  element("review-zoom").addEventListener("click", () => !busy() && toggleView());
 
   // Only a press or drag of the left button in a view moves the landmark; the wheel and the keys of niivue
   // move the crosshair through the slices without touching it.
@@ -277,6 +366,7 @@
       else if (key === "s") save();
       else if (key === "a") apply();
       else if (key === "r") reset();
+      else if (key === ZOOM_KEY) toggleView();
       else return;
       event.preventDefault();
       event.stopPropagation();

@@ -1,7 +1,8 @@
 """The review loop in headless Chromium on the two-scan sample cohort: a scan made wrong by a bad fix is flagged and
-listed first; it is opened by keys, its AC moved by keys and saved (the markups file's coordinates checked), the
-fix applied (exactly that scan's outputs change), a rating stored by the server and shown again after a restart;
-requests without the token, with a wrong one and with path tricks are refused by the running server.
+listed first; it is opened by keys, in the zoomed mid-sagittal view on its AC and PC (a key away from the whole-head
+views and back), its AC moved by keys and saved (the markups file's coordinates checked), the fix applied (exactly
+that scan's outputs change), a landmark put by a click in either view, a rating stored by the server and shown again
+after a restart; requests without the token, with a wrong one and with path tricks are refused by the running server.
 
 Arguments: an empty working folder, and where to save a screenshot of the viewer.
 """
@@ -82,15 +83,15 @@ def status_of(url, path):
     return status
 
 
-# The centre, in canvas pixels, of the pixels of one colour in the right third of the marks' canvas (the sagittal
-# view), and their count.
+# The centre, in canvas pixels, of the pixels of one colour in the marks' canvas right of a fraction of its width
+# (2/3: the sagittal one of the whole-head views; 0: the zoomed view), and their count.
 MARK_CENTRE = """
 const marks = document.getElementById("review-marks");
 const data = marks.getContext("2d").getImageData(0, 0, marks.width, marks.height).data;
 const colour = [1, 3, 5].map((at) => parseInt(arguments[0].slice(at, at + 2), 16));
 let sumX = 0, sumY = 0, count = 0;
 for (let y = 0; y < marks.height; y++) {
-  for (let x = Math.floor((2 * marks.width) / 3); x < marks.width; x++) {
+  for (let x = Math.floor(arguments[1] * marks.width); x < marks.width; x++) {
     const i = 4 * (y * marks.width + x);
     if (data[i] === colour[0] && data[i + 1] === colour[1] && data[i + 2] === colour[2] && data[i + 3] === 255) {
       sumX += x;
@@ -100,6 +101,20 @@ for (let y = 0; y < marks.height; y++) {
   }
 }
 return [sumX / count, sumY / count, count];
+"""
+
+
+# What niivue shows: its slice type, its 2D pan and zoom, the crosshair in world mm and each view's tile (its canvas
+# box and the world mm of its two in-plane axes: left/bottom and extent).
+VIEWER_STATE = """
+const nv = window.reviewViewer;
+return {
+  sliceType: nv.opts.sliceType, sagittal: nv.sliceTypeSagittal, multiplanar: nv.sliceTypeMultiplanar,
+  pan: Array.from(nv.scene.pan2Dxyzmm), crosshair: Array.from(nv.frac2mm(nv.scene.crosshairPos)).slice(0, 3),
+  tiles: nv.screenSlices.map((tile) => ({ axCorSag: tile.axCorSag, box: Array.from(tile.leftTopWidthHeight),
+                                          leftTopMM: Array.from(tile.leftTopMM), fovMM: Array.from(tile.fovMM) })),
+  pixelRatio: window.devicePixelRatio,
+};
 """
 
 
@@ -165,6 +180,35 @@ def first_row_file():
     return browser.find_element(By.CSS_SELECTOR, "#scan-table tbody tr td.file").text
 
 
+def check_zoomed_view(landmarks):
+    """Checks that niivue shows the zoomed mid-sagittal view on the AC and PC (viewer mm) and returns its canvas
+    pixels per mm."""
+    state = browser.execute_script(VIEWER_STATE)
+    assert state["sliceType"] == state["sagittal"], state
+    [tile] = state["tiles"]
+    assert tile["axCorSag"] == 2, tile
+    across, up = abs(tile["box"][2]) / abs(tile["fovMM"][0]), tile["box"][3] / tile["fovMM"][1]
+    assert abs(across - up) < 1e-6 * across, (across, up)  # square pixels
+    assert across / state["pixelRatio"] >= 4, (across, state)
+    middle = (landmarks["AC"] + landmarks["PC"]) / 2
+    # The sagittal view's axes are the viewer's y (anterior) and z (superior); its slice is the crosshair's x.
+    centre = [tile["leftTopMM"][axis] + tile["fovMM"][axis] / 2 for axis in (0, 1)]
+    numpy.testing.assert_allclose(centre, middle[1:], rtol=0, atol=1)
+    assert abs(state["crosshair"][0] - middle[0]) <= 1, (state["crosshair"], middle)
+    low = [min(tile["leftTopMM"][axis], tile["leftTopMM"][axis] + tile["fovMM"][axis]) for axis in (0, 1)]
+    for name in ("AC", "PC"):
+        inside = [0 < landmarks[name][axis + 1] - low[axis] < abs(tile["fovMM"][axis]) for axis in (0, 1)]
+        assert all(inside), (name, landmarks[name], tile)
+    return across
+
+
+def check_whole_head_views():
+    state = browser.execute_script(VIEWER_STATE)
+    assert state["sliceType"] == state["multiplanar"], state
+    assert sorted(tile["axCorSag"] for tile in state["tiles"]) == [0, 1, 2], state["tiles"]
+    assert state["pan"] == [0, 0, 0, 1], state["pan"]
+
+
 try:
     browser.get(url)
     assert first_row_file() == FLAGGED + "_T1w.nii.gz", first_row_file()
@@ -177,15 +221,38 @@ try:
     rotation, shift = viewer_to_scan(os.path.join(output, FLAGGED + "_from-T1w_to-ACPC_mode-image_xfm.txt"))
     before = markups_points(os.path.join(output, FLAGGED + "_desc-landmarks_markups.mrk.json"))
     viewer = {name: rotation.T @ (point - shift) for name, point in before.items()}
+    # The scan opens zoomed on its AC and PC; z shows the whole head, and z again the same zoomed view.
+    pixels_per_mm = check_zoomed_view(viewer)
+    print(f"zoomed view: {pixels_per_mm:.1f} canvas pixels per mm")
+    press("z")
+    check_whole_head_views()
+    press("z")
+    assert check_zoomed_view(viewer) == pixels_per_mm
+    # Both marks show, the PC's where the AC-PC mm put it from the AC's, and the AC moved by 1 mm moves its mark by
+    # a millimetre's pixels: posterior is to the left.
+    ac_x, ac_y, ac_count = browser.execute_script(MARK_CENTRE, "#ff3030", 0)
+    pc_x, pc_y, pc_count = browser.execute_script(MARK_CENTRE, "#30e030", 0)
+    assert ac_count > 20 and pc_count > 20, (ac_count, pc_count)
+    assert abs(ac_x - pc_x - (viewer["AC"][1] - viewer["PC"][1]) * pixels_per_mm) < 1, (ac_x, pc_x, pixels_per_mm)
+    assert abs(ac_y - pc_y + (viewer["AC"][2] - viewer["PC"][2]) * pixels_per_mm) < 1, (ac_y, pc_y, pixels_per_mm)
+    press(Keys.ARROW_DOWN, Keys.ARROW_DOWN)
+    x, y, count = browser.execute_script(MARK_CENTRE, "#ff3030", 0)
+    assert abs(x - (ac_x - pixels_per_mm)) < 1 and abs(y - ac_y) < 1 and count > 20, \
+        ((x, y, count), (ac_x, ac_y, ac_count), pixels_per_mm)
     moved_ac = viewer["AC"] + [0.0, -0.5 * STEPS, 0.0]
-    press(*[Keys.ARROW_DOWN] * STEPS)
+    press(*[Keys.ARROW_DOWN] * (STEPS - 2))
     moved_length = f"{numpy.linalg.norm(moved_ac - viewer['PC']):.2f}"
     assert element("review-length").text == moved_length, element("review-length").text
     browser.save_screenshot(screenshot)
-    # To the other scan and back: the moves not saved are still there.
-    press("j")
+    # To the other scan and back: the moves not saved are still there. Each scan opens zoomed, whatever the view
+    # of the one before.
+    press("z", "j")
     wait_for(lambda: review_state() == "ready", "the other scan")
     assert element("review-length").text != moved_length
+    other_transform = viewer_to_scan(os.path.join(output, OTHER + "_from-T1w_to-ACPC_mode-image_xfm.txt"))
+    other = {name: other_transform[0].T @ (point - other_transform[1]) for name, point in
+             markups_points(os.path.join(output, OTHER + "_desc-landmarks_markups.mrk.json")).items()}
+    check_zoomed_view(other)
     press("k")
     wait_for(lambda: review_state() == "moved", "the scan moved before")
     assert element("review-length").text == moved_length, element("review-length").text
@@ -217,23 +284,29 @@ try:
     assert element("viewer-picture").get_attribute("src") != picture
     # The new frame is that of the fix: the AC where it was put, and the AC-PC line along -y again.
     assert element("review-pitch").text == "0.00" and element("review-yaw").text == "0.00"
-
-    # A click in a view puts the chosen landmark there: the PC chosen, a click on the RP's mark in the sagittal view
-    # (the colours of the marks are theirs alone) puts the PC at the RP's place on the PC's sagittal slice.
     rotation, shift = viewer_to_scan(os.path.join(output, FLAGGED + "_from-T1w_to-ACPC_mode-image_xfm.txt"))
     viewer = {name: rotation.T @ (point - shift) for name, point in
               markups_points(os.path.join(output, FLAGGED + "_desc-landmarks_markups.mrk.json")).items()}
-    press("2")
-    x, y, count = browser.execute_script(MARK_CENTRE, "#3a7bff")
-    assert count > 20, count
+    check_zoomed_view(viewer)  # zoomed again on the landmarks of the new frame
+
+    # A click in a view puts the chosen landmark there: the PC chosen, a click on the RP's mark in the sagittal view
+    # (the colours of the marks are theirs alone) puts the PC at the RP's place on the PC's sagittal slice; in the
+    # zoomed view and in the whole-head views.
     canvas = element("review-canvas")
-    ActionChains(browser).move_to_element_with_offset(
-        canvas, x - canvas.size["width"] / 2, y - canvas.size["height"] / 2).click().perform()
-    assert review_state() == "moved", review_state()
     clicked_pc = numpy.array([viewer["PC"][0], viewer["RP"][1], viewer["RP"][2]])
-    assert abs(float(element("review-length").text) - numpy.linalg.norm(viewer["AC"] - clicked_pc)) < 0.6, \
-        (element("review-length").text, numpy.linalg.norm(viewer["AC"] - clicked_pc))
-    press("r")
+    for left, view_key in [(0, None), (2 / 3, "z")]:
+        if view_key:
+            press(view_key)
+        press("2")
+        x, y, count = browser.execute_script(MARK_CENTRE, "#3a7bff", left)
+        assert count > 20, count
+        ActionChains(browser).move_to_element_with_offset(
+            canvas, x - canvas.size["width"] / 2, y - canvas.size["height"] / 2).click().perform()
+        assert review_state() == "moved", review_state()
+        assert abs(float(element("review-length").text) - numpy.linalg.norm(viewer["AC"] - clicked_pc)) < 0.6, \
+            (left, element("review-length").text, numpy.linalg.norm(viewer["AC"] - clicked_pc))
+        press("r")
+    check_whole_head_views()
 
     press("p", "n")
     element("viewer-note").send_keys("AC moved back onto the commissure", Keys.ENTER)
