@@ -547,17 +547,15 @@ class FaultsAndInterruptions(unittest.TestCase):
         """What a killed run left in `output`, against the uninterrupted run's `reference` folder: every file
         outside the logs and the staging folder is whole (the same bytes as the reference's); a scan with a record
         has all its derivatives; a scan without one is not complete, and whatever of it was placed is whole, since
-        a scan's files are placed one whole file at a time and its record last. A temporary file is never taken for
-        a finished one: in the logs only the records' own temporaries (a record being written when the kill came)
-        sit beside whole records, and the staging folder holds only the killed runs' own folders."""
+        a scan's files are placed one whole file at a time and its record last. No temporary file is left beside
+        the derivatives or the records (each is made in its run's staging folder), and the staging folder holds
+        only the killed runs' own folders, which the next run clears."""
         expected = tree_digest(reference)
         actual = tree_digest(output)
         for path, digest in actual.items():
             self.assertEqual(digest, expected.get(path), path)
         logs = os.path.join(output, "logs")
         for name in os.listdir(logs) if os.path.isdir(logs) else []:
-            if name.startswith(".") and name.endswith(".part"):
-                continue
             self.assertIn(name, os.listdir(os.path.join(reference, "logs")))
             with open(os.path.join(logs, name)) as stream:
                 record = json.load(stream)

@@ -50,8 +50,9 @@ def dataset_description(version, model_sha256, source_dataset_name):
     }
 
 
-def write_dataset_files(output_dir, version, model_path, bids_dir):
-    """dataset_description.json and .bidsignore, rewritten only when their content changes."""
+def write_dataset_files(output_dir, version, model_path, bids_dir, temporary_folder=None):
+    """dataset_description.json and .bidsignore, rewritten only when their content changes (through
+    temporary_folder, as files.write_in_place says)."""
     source_name = ""
     try:
         with open(os.path.join(bids_dir, "dataset_description.json"), encoding="utf-8") as stream:
@@ -71,7 +72,7 @@ def write_dataset_files(output_dir, version, model_path, bids_dir):
                     continue
         except OSError:
             pass
-        files.write_in_place(path, text)
+        files.write_in_place(path, text, temporary_folder=temporary_folder)
 
 
 def _landmark_voxels(volume):

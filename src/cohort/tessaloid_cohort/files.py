@@ -17,14 +17,16 @@ def create_temporary(folder, prefix, suffix):
             continue
 
 
-def write_in_place(path, data, make_folder=True):
+def write_in_place(path, data, make_folder=True, temporary_folder=None):
     """Writes bytes or text under a temporary name in the file's folder, flushes them to disk and renames them
     into place, so an interrupted run leaves either the old file or the whole new one. The folder is made when
-    missing unless make_folder is False."""
+    missing unless make_folder is False. With temporary_folder (on the same file system) the temporary is made
+    there instead: a run's staging folder, which the next run clears when the run was killed, so that a kill
+    leaves no temporary beside the derivatives."""
     folder = os.path.dirname(path) or "."
     if make_folder:
         os.makedirs(folder, exist_ok=True)
-    handle, temporary = create_temporary(folder, ".", ".part")
+    handle, temporary = create_temporary(temporary_folder or folder, ".", ".part")
     try:
         with os.fdopen(handle, "wb") as stream:
             stream.write(data.encode("utf-8") if isinstance(data, str) else data)
@@ -37,8 +39,8 @@ def write_in_place(path, data, make_folder=True):
         raise
 
 
-def write_json_in_place(path, value):
-    write_in_place(path, json.dumps(value, indent=2, sort_keys=False) + "\n")
+def write_json_in_place(path, value, temporary_folder=None):
+    write_in_place(path, json.dumps(value, indent=2, sort_keys=False) + "\n", temporary_folder=temporary_folder)
 
 
 def move_in_place(source, destination):

@@ -124,20 +124,21 @@ class ScanJob:
         os.makedirs(staging_root, exist_ok=True)
         staging = tempfile.mkdtemp(dir=staging_root, prefix=staging_prefix())
         try:
-            record = self._estimate_and_place(staging)
-        except (OSError, ValueError, KeyError) as error:
-            record = {"status": "failed", "message": f"{type(error).__name__}: {error}"}
+            try:
+                record = self._estimate_and_place(staging)
+            except (OSError, ValueError, KeyError) as error:
+                record = {"status": "failed", "message": f"{type(error).__name__}: {error}"}
+            record.update(file=scan.file, subject=scan.subject, session=scan.session, fix=self.fix_file,
+                          corrected=self.fix_file is not None and record["status"] == "ok",
+                          wallSeconds=round(time.monotonic() - started, 3))
+            try:
+                files.write_json_in_place(record_path(settings.output_dir, scan), record, temporary_folder=staging)
+            except OSError as error:
+                # Without its record the scan is not complete, and the next run does it again.
+                record.update(status="failed", message=f"its run record could not be written: {error}")
+            return record
         finally:
             shutil.rmtree(staging, ignore_errors=True)
-        record.update(file=scan.file, subject=scan.subject, session=scan.session, fix=self.fix_file,
-                      corrected=self.fix_file is not None and record["status"] == "ok",
-                      wallSeconds=round(time.monotonic() - started, 3))
-        try:
-            files.write_json_in_place(record_path(settings.output_dir, scan), record)
-        except OSError as error:
-            # Without its record the scan is not complete, and the next run does it again.
-            record.update(status="failed", message=f"its run record could not be written: {error}")
-        return record
 
     def _command(self, prefix):
         settings = self.settings
@@ -193,7 +194,13 @@ def run_participants(settings, scans, progress):
     """Runs every scan not already complete; returns the records of this run's scans, in scan order."""
     os.makedirs(settings.output_dir, exist_ok=True)
     remove_abandoned_staging(settings.output_dir)
-    derivatives.write_dataset_files(settings.output_dir, settings.version, settings.model, settings.bids_dir)
+    os.makedirs(os.path.join(settings.output_dir, STAGING), exist_ok=True)
+    staging = tempfile.mkdtemp(dir=os.path.join(settings.output_dir, STAGING), prefix=staging_prefix())
+    try:
+        derivatives.write_dataset_files(settings.output_dir, settings.version, settings.model, settings.bids_dir,
+                                        temporary_folder=staging)
+    finally:
+        shutil.rmtree(staging, ignore_errors=True)
     jobs = []
     for scan in scans:
         fix_file = fix_files.fix_file_of(settings.fix_dir, scan) if settings.fix_dir else None
