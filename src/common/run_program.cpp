@@ -1,5 +1,6 @@
 #include "common/run_program.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -21,8 +22,13 @@ using Stream = std::unique_ptr<std::FILE, StreamClose>;
 Stream helpStreamAfterMovingOutputToErrors()
 {
     std::fflush(stdout);
-    Stream help(fdopen(dup(STDOUT_FILENO), "w"));
-    if (help && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
+    // A descriptor above standard error's, so that a closed standard error is not taken for the copy.
+    const int copy = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    Stream help(copy >= 0 ? fdopen(copy, "w") : nullptr);
+    if (copy >= 0 && !help) {
+        close(copy);
+    }
+    if (dup2(STDERR_FILENO, STDOUT_FILENO) >= 0) {
         std::setvbuf(stdout, nullptr, _IONBF, 0);
     }
     return help;

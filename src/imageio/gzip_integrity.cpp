@@ -92,9 +92,13 @@ std::optional<std::string> gzipDamage(const std::string& path)
             }
         }
         if (at == At::trailingBytes) {
-            // Zero bytes after the last member are padding, which gzip itself passes over in silence.
-            trailing += static_cast<std::uintmax_t>(
-                std::count_if(stream.next_in, stream.next_in + stream.avail_in, [](unsigned char b) { return b != 0; }));
+            // Zero bytes after the last member are padding, which gzip itself passes over in silence; from the
+            // first other byte on, every byte is counted.
+            const unsigned char* begin = stream.next_in;
+            const unsigned char* end = begin + stream.avail_in;
+            const unsigned char* from =
+                trailing > 0 ? begin : std::find_if(begin, end, [](unsigned char b) { return b != 0; });
+            trailing += static_cast<std::uintmax_t>(end - from);
             stream.avail_in = 0;
             continue;
         }

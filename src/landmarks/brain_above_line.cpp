@@ -100,15 +100,17 @@ SampledPlane samplePlane(const InputVolume& volume, const Matrix4& acpc, double 
     return plane;
 }
 
-// One step of dilation (grow) or erosion (shrink) by the four-neighbour cross; outside the window is
-// not brain.
+// One step of dilation (grow) or erosion (shrink) by the four-neighbour cross. Outside the window counts
+// as not brain when growing and as brain when shrinking, so that a brain reaching the window's edge keeps
+// its pixels there and meets the edge.
 Pixels crossStep(const Pixels& pixels, bool grow)
 {
     Pixels result(pixels.size(), 0);
     for (int row = 0; row < rows; row++) {
         for (int column = 0; column < columns; column++) {
             const auto at = [&](int c, int r) {
-                return c >= 0 && c < columns && r >= 0 && r < rows && pixels[pixel(c, r)] != 0;
+                const bool inWindow = c >= 0 && c < columns && r >= 0 && r < rows;
+                return inWindow ? pixels[pixel(c, r)] != 0 : !grow;
             };
             const bool centre = at(column, row);
             const bool any = centre || at(column - 1, row) || at(column + 1, row) || at(column, row - 1) ||
@@ -186,12 +188,10 @@ Pixels largestPartFilled(const Pixels& brain)
     return part;
 }
 
-}  // namespace
-
-std::optional<BrainAboveLine> brainAboveLine(const InputVolume& volume, const Matrix4& acpc,
-                                             const std::vector<short>& headMask)
+// brainAboveLine with the brain's threshold given.
+std::optional<BrainAboveLine> brainAboveLineOver(const InputVolume& volume, const Matrix4& acpc, double threshold)
 {
-    const SampledPlane plane = samplePlane(volume, acpc, brainThreshold(volume.voxels, headMask));
+    const SampledPlane plane = samplePlane(volume, acpc, threshold);
     Pixels closed = plane.brain;
     for (int step = 0; step < closingSteps; step++) {
         closed = crossStep(closed, true);
@@ -235,6 +235,14 @@ std::optional<BrainAboveLine> brainAboveLine(const InputVolume& volume, const Ma
     return found;
 }
 
+}  // namespace
+
+std::optional<BrainAboveLine> brainAboveLine(const InputVolume& volume, const Matrix4& acpc,
+                                             const std::vector<short>& headMask)
+{
+    return brainAboveLineOver(volume, acpc, brainThreshold(volume.voxels, headMask));
+}
+
 std::optional<std::array<float, 2>> levelAcpcMidpointFromBrain(const InputVolume& volume, const Matrix4& planeFrame,
                                                              const std::vector<short>& headMask)
 {
@@ -244,12 +252,13 @@ std::optional<std::array<float, 2>> levelAcpcMidpointFromBrain(const InputVolume
     constexpr double centreHeight = 0.33;
     constexpr double settled = 0.005;
     constexpr int moves = 30;
+    const double threshold = brainThreshold(volume.voxels, headMask);
     std::array<float, 2> middle = {0.0f, 0.0f};
     for (int move = 0; move < moves; move++) {
         Matrix4 frame = planeFrame;
         frame[3] -= middle[0];
         frame[7] -= middle[1];
-        const std::optional<BrainAboveLine> brain = brainAboveLine(volume, frame, headMask);
+        const std::optional<BrainAboveLine> brain = brainAboveLineOver(volume, frame, threshold);
         if (!brain) {
             return std::nullopt;
         }

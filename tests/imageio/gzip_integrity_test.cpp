@@ -100,6 +100,9 @@ TEST(GzipIntegrity, EveryKindOfDamageToARealScanIsRefusedWithItsReason)
          "8 bytes that are neither gzip members nor padding follow its last member"},
         {"one byte after zero padding", withTrailing(scan, std::string(3, '\0') + "x"),
          "1 byte that is neither a gzip member nor padding follows its last member"},
+        // From the first byte that is not padding on, zeros count too.
+        {"garbage with zeros in it", withTrailing(scan, std::string("x\0\0y", 4)),
+         "4 bytes that are neither gzip members nor padding follow its last member"},
     };
     ScratchFolder folder;
     for (const DamageCase& row : cases) {
