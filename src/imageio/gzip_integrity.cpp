@@ -56,8 +56,8 @@ std::optional<std::string> gzipDamage(const std::string& path)
         return std::string("the decompressor could not be started");
     }
     z_stream& stream = inflater.stream;
-    char magic[2] = {};
-    if (!in.read(magic, 2) || static_cast<unsigned char>(magic[0]) != 0x1f || static_cast<unsigned char>(magic[1]) != 0x8b) {
+    unsigned char magic[2] = {};
+    if (!in.read(reinterpret_cast<char*>(magic), 2) || !beginsGzipMember(magic, 2)) {
         return std::nullopt;  // not compressed at all, though named so: zlib's reader takes it as it is
     }
     in.seekg(0);
@@ -117,7 +117,8 @@ std::optional<std::string> gzipDamage(const std::string& path)
     }
     if (trailing > 0) {
         return trailing == 1 ? "1 byte that is neither a gzip member nor padding follows its last member"
-                             : std::to_string(trailing) + " bytes that are neither gzip members nor padding follow its last member";
+                             : std::to_string(trailing) +
+                                   " bytes that are neither gzip members nor padding follow its last member";
     }
     if (at == At::member) {
         return std::string("the file ends before its compressed data does");

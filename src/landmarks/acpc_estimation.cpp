@@ -223,8 +223,8 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     if (!found.choice.plausible) {
         std::optional<FrameSearch> best;
         for (const double degrees : pitchRetriesDegrees) {
-            FrameSearch turned =
-                searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model, radii, modelCylinder);
+            FrameSearch turned = searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model,
+                                               radii, modelCylinder);
             turned.turnDegrees = degrees;
             if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
                 best = std::move(turned);

@@ -262,7 +262,7 @@ std::optional<std::array<float, 2>> levelAcpcMidpointFromBrain(const InputVolume
         if (!brain) {
             return std::nullopt;
         }
-        if (brain->areaMm2 < 500.0) {
+        if (brain->areaMm2 < smallestBrainAboveMm2) {
             middle[1] += 10.0f;  // the line near or above the top of the brain: lower it
             continue;
         }

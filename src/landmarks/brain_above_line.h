@@ -22,6 +22,9 @@ struct BrainAboveLine {
     double centreHeight = 0.0;  // its centroid's height above the AC-PC line, over sqrt(areaMm2)
 };
 
+// Less of the brain than this above an AC-PC line (mm^2) puts the line near the top of the brain.
+inline constexpr double smallestBrainAboveMm2 = 500.0;
+
 // The brain above the AC-PC line of `acpc` (volume centred mm -> AC-PC mm, origin at the AC-PC
 // midpoint) on the mid-sagittal plane: 1 mm pixels within 150 mm in front and behind and 130 mm above
 // and below the midpoint, each the mean of four samples across the plane (1 mm apart); brain where it

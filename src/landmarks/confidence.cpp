@@ -28,8 +28,8 @@ struct TwoSidedLevels {
 // and one the volume's edge cuts (both flagged by other measures).
 constexpr TwoSidedLevels brainCentreAhead = {-0.19, -0.13, 0.02, 0.09};
 constexpr TwoSidedLevels brainCentreHeight = {0.24, 0.28, 0.38, 0.42};
-// Less of the brain than this above the line (mm^2, or share of the whole) puts the line near its top.
-constexpr double smallestBrainAboveMm2 = 500.0;
+// Less of the brain than a share of the whole above the line (besides smallestBrainAboveMm2) puts the line
+// near its top.
 constexpr double smallestBrainAboveShare = 0.05;
 // Voxels up to 3 mm along every axis are usual; from 4 mm slices the AC and PC, bundles of 2-5 mm,
 // blur into their surroundings.
@@ -54,6 +54,12 @@ double supportBelow(double value, const UpperReviewLevels& levels)
 {
     const double step = levels.reviewAbove - levels.typical;
     return std::clamp(1.0 - 0.5 * (value - levels.typical) / step, 0.0, 1.0);
+}
+
+// Whether so little of the brain lies above the line that the line runs near the brain's top.
+bool lineNearTopOfBrain(const BrainAboveLine& brain)
+{
+    return brain.areaMm2 < smallestBrainAboveMm2 || brain.areaMm2 < smallestBrainAboveShare * brain.wholeAreaMm2;
 }
 
 double twoSidedSupport(double value, const TwoSidedLevels& levels)
@@ -109,8 +115,7 @@ double distanceSupport(double acpcDistanceMm, const PlausibleRanges& ranges)
 
 bool brainLiesAsAboutRightResults(const BrainAboveLine& brain)
 {
-    return brain.areaMm2 >= smallestBrainAboveMm2 && brain.areaMm2 >= smallestBrainAboveShare * brain.wholeAreaMm2 &&
-           twoSidedSupport(brain.centreAhead, brainCentreAhead) >= 0.5 &&
+    return !lineNearTopOfBrain(brain) && twoSidedSupport(brain.centreAhead, brainCentreAhead) >= 0.5 &&
            twoSidedSupport(brain.centreHeight, brainCentreHeight) >= 0.5;
 }
 
@@ -156,7 +161,7 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
                         result.candidatesApartMm, 100.0 * lead));
     }
     if (const std::optional<BrainAboveLine>& brain = result.brainAboveLine) {
-        if (brain->areaMm2 < smallestBrainAboveMm2 || brain->areaMm2 < smallestBrainAboveShare * brain->wholeAreaMm2) {
+        if (lineNearTopOfBrain(*brain)) {
             weigh(0.0, formatted("the AC and PC lie near the top of the brain: only %.0f mm\u00b2 of its "
                                  "mid-sagittal section lies above their line",
                                  brain->areaMm2));

@@ -29,7 +29,8 @@ DAMAGED = [
     ("a flipped CRC", flipped(len(SCAN) - 8), "it holds a CRC that does not match its content"),
     ("a wrong length trailer", flipped(len(SCAN) - 4), "it holds a length trailer that does not match its content"),
     ("cut inside the deflate stream", SCAN[:len(SCAN) // 2], "the file ends before its compressed data does"),
-    ("trailing garbage", SCAN + b"garbage!", "8 bytes that are neither gzip members nor padding follow its last member"),
+    ("trailing garbage", SCAN + b"garbage!",
+     "8 bytes that are neither gzip members nor padding follow its last member"),
 ]
 
 

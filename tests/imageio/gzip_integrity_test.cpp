@@ -119,8 +119,9 @@ TEST(GzipIntegrity, EveryKindOfDamageToARealScanIsRefusedWithItsReason)
             ADD_FAILURE() << "a damaged file was read";
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.status(), exitFailure);
-            EXPECT_EQ(std::string(failure.what()), "\nError: cannot read " + path + ": its compressed data is damaged: " +
-                                                       *damage + ".\n\n\nError: I could not read the input image.\n\n");
+            EXPECT_EQ(std::string(failure.what()), "\nError: cannot read " + path +
+                                                       ": its compressed data is damaged: " + *damage +
+                                                       ".\n\n\nError: I could not read the input image.\n\n");
         }
     }
 }
