@@ -32,6 +32,9 @@ void correctLandmarks(VolumeEstimate& estimate, const GivenLandmarks& given, con
     estimate.pc = midSagittalPoint(given.pc, worldToVoxel, estimate);
     estimate.rp = given.rp ? midSagittalPoint(*given.rp, worldToVoxel, estimate)
                            : estimate.candidates[static_cast<std::size_t>(estimate.chosen)].rp;
+    // The given AC and PC are the person's, not the detected ones that the centring moved.
+    estimate.acCentring.reset();
+    estimate.pcCentring.reset();
     finishFromLandmarks(estimate, volumeName, {"given for", " from the given AC and PC"});
 
     // A person placed these landmarks: that is the review the detection's confidence asked for.

@@ -69,7 +69,7 @@ constexpr Option options[] = {
     {"-fix", "<file>", [](const std::string& a, VolumeSettings& s) { s.fixFile = a; },
      "AC and PC (and RP) from corrected 3D Slicer markups (.mrk.json or .fcsv), not detected"},
     {"-refine", "", [](const std::string&, VolumeSettings& s) { s.refine = true; },
-     "AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine (default)"},
+     "AC and PC on the symmetry plane at the centres of the commissures, as the pair tool's\n    -refine (default)"},
     {"-levelled", "", [](const std::string&, VolumeSettings& s) { s.refine = false; },
      "AC and PC on whole voxels and the plane levelled through them, as the pair tool without\n    -refine"},
     {"-strict", "", [](const std::string&, VolumeSettings& s) { s.strict = true; },

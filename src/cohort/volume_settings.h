@@ -36,7 +36,7 @@ struct VolumeSettings {
     // -fix: corrected AC and PC (3D Slicer .mrk.json or .fcsv) used instead of the detected ones; empty
     // when not given.
     std::string fixFile;
-    // The AC and PC on the symmetry plane to sub-voxel precision, as the pair tool's -refine: the default
+    // The AC and PC on the symmetry plane at the centres of the commissures, as the pair tool's -refine: the default
     // here, since the per-volume command has no earlier results to keep; -levelled turns it off.
     bool refine = true;
     bool strict = false;  // -strict: exit status 3 when the result needs review

@@ -18,7 +18,7 @@ struct RunSettings {
     SearchRadii radii = defaultSearchRadii;
     int verbose = 0;                // -v: progress lines on standard output
     bool diagnosticImages = false;  // -D: the diagnostic images beside each volume
-    bool refine = false;            // -refine: AC and PC on the symmetry plane, to sub-voxel precision
+    bool refine = false;            // -refine: AC and PC on the symmetry plane, at the commissures' centres
     bool strict = false;            // -strict: exit status 3 when a result needs review
     // Further files on request, each empty when not asked for: the landmark report (JSON), the QC
     // picture (PNG) and the landmarks as 3D Slicer markups (.mrk.json).

@@ -9,8 +9,8 @@
 #include "common/failure.h"
 #include "landmarks/brain_above_line.h"
 #include "landmarks/candidate_search.h"
-#include "landmarks/finish_from_landmarks.h"
 #include "landmarks/detectors.h"
+#include "landmarks/finish_from_landmarks.h"
 #include "landmarks/head_mask.h"
 #include "landmarks/model_file.h"
 #include "landmarks/subvoxel_peak.h"
@@ -126,6 +126,11 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     measured.otherScoreSum = scoreSum(other);
     measured.brainAboveLine = brainAboveLine;
     measured.largestVoxelMm = std::max({estimate.geometry.dx, estimate.geometry.dy, estimate.geometry.dz});
+    const auto unclear = [](const std::optional<BundleCentring>& centring) {
+        return centring && centring->outcome == CentringOutcome::noClearBundle;
+    };
+    measured.acCrossSectionUnclear = unclear(estimate.acCentring);
+    measured.pcCrossSectionUnclear = unclear(estimate.pcCentring);
     return judgeResult(measured, model.ranges);
 }
 
@@ -157,6 +162,8 @@ std::optional<BrainAboveLine> completeFromSearch(VolumeEstimate& estimate, const
         // turns nothing.
         refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
         refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
+        estimate.acCentring = centreOnBundle(estimate.ac.data(), Landmark::AC, input, found.tmsp);
+        estimate.pcCentring = centreOnBundle(estimate.pc.data(), Landmark::PC, input, found.tmsp);
     }
     finishFromLandmarks(estimate, input.name, {"found in", ""});
     const std::optional<BrainAboveLine> brain = brainAboveLine(input, estimate.acpc, headMask);
@@ -242,8 +249,8 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     if (brain && !brainLiesAsAboutRightResults(*brain)) {
         if (const std::optional<std::array<float, 2>> middle =
                 levelAcpcMidpointFromBrain(input, unfinished.tmspFound, *headMask)) {
-            FrameSearch placed = searchInFrame(unfinished.tmspFound, input, *headMask, model, radii,
-                                               {*middle, brainPlacedRpRadiusMm});
+            FrameSearch placed =
+                searchInFrame(unfinished.tmspFound, input, *headMask, model, radii, {*middle, brainPlacedRpRadiusMm});
             if (placed.choice.plausible) {
                 try {
                     VolumeEstimate again = unfinished;

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "common/dim.h"
 #include "imageio/input_volume.h"
 #include "landmarks/acpc_transform.h"
+#include "landmarks/bundle_centre.h"
 #include "landmarks/confidence.h"
 #include "landmarks/diagnostic_views.h"
 #include "landmarks/model_file.h"
@@ -49,7 +51,8 @@ struct EstimationOptions {
     // false: the AC and PC as detected, on whole voxels of the HR grid, and the plane levelled through
     // them. true: the AC and PC taken onto the plane of the symmetry search and moved within it to the
     // sub-voxel peak of their scores, so the plane stays the symmetry plane and a one-slice slip of a
-    // landmark no longer turns it.
+    // landmark no longer turns it; then each moved, within the plane, to the centre of its bundle's
+    // cross-section (landmarks/bundle_centre.h).
     bool refine = false;
 };
 
@@ -63,10 +66,13 @@ struct VolumeEstimate {
     Matrix4 tmspLevelled{};         // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
     Matrix4 acpc{};                 // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};
-    int chosen = 0;      // index into candidates
+    int chosen = 0;  // index into candidates
     CandidatePath candidatePath = CandidatePath::chosenCandidate;
-    double frameTurnDegrees = 0.0;  // the in-plane turn of the search frame that gave the landmarks
+    double frameTurnDegrees = 0.0;        // the in-plane turn of the search frame that gave the landmarks
     bool rpSoughtFromBrainShape = false;  // RP candidates sought about the midpoint the brain's shape gives
+    // How the AC and PC were centred on their bundles' cross-sections: present when the options refine.
+    std::optional<BundleCentring> acCentring;
+    std::optional<BundleCentring> pcCentring;
     LandmarkPoint ac{};  // the chosen landmarks in levelled mid-sagittal mm
     LandmarkPoint pc{};
     LandmarkPoint rp{};

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
+
+#include "landmarks/bundle_centre.h"
 
 namespace {
 
@@ -34,6 +37,9 @@ constexpr double smallestBrainAboveShare = 0.05;
 // Voxels up to 3 mm along every axis are usual; from 4 mm slices the AC and PC, bundles of 2-5 mm,
 // blur into their surroundings.
 constexpr UpperReviewLevels voxelSizeMm = {3.0, 4.0};
+// Every right adult result on scans of 1.6 mm or finer showed both cross-sections; children under a year
+// and landmarks off their commissures may not.
+constexpr double unclearCrossSectionSupport = 0.4;
 
 // 1 at or above `typical`, 0.5 at `reviewBelow`, 0 as far again below; linear between.
 double support(double value, const ReviewLevels& levels)
@@ -178,6 +184,16 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
           formatted("its voxels are %.1f mm long along one axis, too coarse for landmarks a few millimetres "
                     "across (%g mm or less is usual)",
                     result.largestVoxelMm, voxelSizeMm.typical));
+    for (const auto& [landmark, unclear] :
+         {std::pair{"AC", result.acCrossSectionUnclear}, std::pair{"PC", result.pcCrossSectionUnclear}}) {
+        if (unclear) {
+            weigh(unclearCrossSectionSupport,
+                  std::string("no bright cross-section of the ") + landmark +
+                      formatted(" stands out within %.0f mm of where its template matched, so it may not lie on "
+                                "its commissure",
+                                bundleReachMm));
+        }
+    }
     confidence.needsReview = confidence.value < 0.5;
     return confidence;
 }

@@ -24,7 +24,9 @@
 //     anatomy rather than of the model: 1 within those of correct results, 0.5 at their edges; 0 when
 //     almost none of the brain lies above the line;
 //   - the volume's coarsest voxel dimension: 1 up to 3 mm, 0.5 at 4 mm, 0 at 5 mm, since landmarks a few
-//     millimetres across are not placed to the millimetre from thicker slices.
+//     millimetres across are not placed to the millimetre from thicker slices;
+//   - on a scan fine enough to show them, a bundle whose bright cross-section was not found near the AC
+//     or PC: support 0.4, as that landmark may not lie on its commissure.
 struct Confidence {
     double value = 1.0;
     bool needsReview = false;
@@ -48,6 +50,10 @@ struct MeasuredResult {
     // none where the brain above the line reaches the edge of the volume or window
     std::optional<BrainAboveLine> brainAboveLine;
     double largestVoxelMm = 1.0;  // the volume's coarsest voxel dimension
+    // On a scan fine enough to show them, no bright cross-section of the bundle near the AC or PC found
+    // (landmarks/bundle_centre.h).
+    bool acCrossSectionUnclear = false;
+    bool pcCrossSectionUnclear = false;
 };
 
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);

@@ -59,6 +59,15 @@ json rowsJson(const Matrix4& matrix)
     return rows;
 }
 
+// How a landmark was centred on its bundle's cross-section, or why it was kept.
+json centringJson(const BundleCentring& centring)
+{
+    if (centring.outcome == CentringOutcome::centred) {
+        return {{"centred", true}, {"movedMm", centring.movedMm}};
+    }
+    return {{"centred", false}, {"keptBecause", keptBecause(centring)}};
+}
+
 json volumeJson(const ReportedVolume& volume)
 {
     const VolumeEstimate& estimate = volume.estimate;
@@ -66,7 +75,7 @@ json volumeJson(const ReportedVolume& volume)
     const LandmarkCandidate& chosen = estimate.candidates[static_cast<std::size_t>(estimate.chosen)];
     const LandmarkCandidate& other = estimate.candidates[static_cast<std::size_t>(1 - estimate.chosen)];
     const StageSeconds& seconds = estimate.seconds;
-    return {
+    json report = {
         {"role", volume.role},
         {"file", volume.name},
         {"orientationCode", estimate.orientationCode},
@@ -92,6 +101,11 @@ json volumeJson(const ReportedVolume& volume)
           {"detection", seconds.detection},
           {"writing", seconds.writing}}},
     };
+    if (estimate.acCentring && estimate.pcCentring) {
+        report["bundleCentres"] = {{"AC", centringJson(*estimate.acCentring)},
+                                   {"PC", centringJson(*estimate.pcCentring)}};
+    }
+    return report;
 }
 
 json modelJson(const ReportedModel& model)

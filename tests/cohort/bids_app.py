@@ -533,6 +533,8 @@ class FaultsAndInterruptions(unittest.TestCase):
         numpy.testing.assert_allclose(volume["landmarks"]["AC"]["worldRasMm"], given_ac, atol=1e-3)
         numpy.testing.assert_allclose(volume["landmarks"]["PC"]["worldRasMm"], given_pc, atol=1e-3)
         self.assertAlmostEqual(volume["acpcDistanceMm"], numpy.linalg.norm(given_ac - given_pc), places=3)
+        # The detected landmarks' move onto the commissures does not describe the person's.
+        self.assertNotIn("bundleCentres", volume)
         run_app(self.bids, output, "group")
         _, rows = read_table(output)
         self.assertEqual({row["file"]: row["corrected"] for row in rows},

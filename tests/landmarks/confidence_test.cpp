@@ -103,9 +103,13 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          {"the two reference point candidates place the AC and PC 12 mm apart and score nearly alike (lead 0.6 %)"}},
         {"candidates together, alike", [](MeasuredResult& r) { r.candidatesApartMm = 2.5; }, 1.0, {}},
         {"brain above the line centred halfway to the edge behind",
-         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = -0.16; }, 0.75, {}},
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = -0.16; },
+         0.75,
+         {}},
         {"brain above the line centred halfway to the edge in front",
-         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = 0.055; }, 0.75, {}},
+         [](MeasuredResult& r) { r.brainAboveLine->centreAhead = 0.055; },
+         0.75,
+         {}},
         {"brain above the line centred far behind",
          [](MeasuredResult& r) { r.brainAboveLine->centreAhead = -0.52; },
          0.0,
@@ -121,12 +125,16 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          0.0,
          {"the brain above the AC-PC line is centred 50 % of its size above it (correct results 24\u201342 %)"}},
         {"little brain above the line",
-         [](MeasuredResult& r) { *r.brainAboveLine = BrainAboveLine{329.0, 7026.0, 0.73, 0.19}; },
+         [](MeasuredResult& r) {
+             *r.brainAboveLine = BrainAboveLine{329.0, 7026.0, 0.73, 0.19};
+         },
          0.0,
          {"the AC and PC lie near the top of the brain: only 329 mm\u00b2 of its mid-sagittal section lies above "
           "their line"}},
         {"a twentieth of the brain above the line, though over 500 mm\u00b2",
-         [](MeasuredResult& r) { *r.brainAboveLine = BrainAboveLine{1500.0, 31000.0, -0.05, 0.34}; },
+         [](MeasuredResult& r) {
+             *r.brainAboveLine = BrainAboveLine{1500.0, 31000.0, -0.05, 0.34};
+         },
          0.0,
          {"the AC and PC lie near the top of the brain: only 1500 mm\u00b2 of its mid-sagittal section lies above "
           "their line"}},
@@ -138,6 +146,18 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          0.0,
          {"its voxels are 5.0 mm long along one axis, too coarse for landmarks a few millimetres across (3 mm or "
           "less is usual)"}},
+        {"no cross-section of the PC seen",
+         [](MeasuredResult& r) { r.pcCrossSectionUnclear = true; },
+         0.4,
+         {"no bright cross-section of the PC stands out within 3 mm of where its template matched, so it may not "
+          "lie on its commissure"}},
+        {"neither cross-section seen",
+         [](MeasuredResult& r) { r.acCrossSectionUnclear = r.pcCrossSectionUnclear = true; },
+         0.4,
+         {"no bright cross-section of the AC stands out within 3 mm of where its template matched, so it may not "
+          "lie on its commissure",
+          "no bright cross-section of the PC stands out within 3 mm of where its template matched, so it may not "
+          "lie on its commissure"}},
         {"two faults, two reasons",
          [](MeasuredResult& r) {
              r.acpcDistanceMm = 41.0;
