@@ -162,8 +162,12 @@ std::optional<BrainAboveLine> completeFromSearch(VolumeEstimate& estimate, const
         // turns nothing.
         refineOnPlane(estimate.ac.data(), model, Landmark::AC, hrImage.data());
         refineOnPlane(estimate.pc.data(), model, Landmark::PC, hrImage.data());
-        estimate.acCentring = centreOnBundle(estimate.ac.data(), Landmark::AC, input, found.tmsp);
-        estimate.pcCentring = centreOnBundle(estimate.pc.data(), Landmark::PC, input, found.tmsp);
+        if (options.centreOnBundles) {
+            estimate.acCentring = centreOnBundle(estimate.ac.data(), Landmark::AC, input, found.tmsp);
+            estimate.pcCentring = centreOnBundle(estimate.pc.data(), Landmark::PC, input, found.tmsp);
+        } else {
+            estimate.acCentring = estimate.pcCentring = BundleCentring{CentringOutcome::keptForThePair, 0.0};
+        }
     }
     finishFromLandmarks(estimate, input.name, {"found in", ""});
     const std::optional<BrainAboveLine> brain = brainAboveLine(input, estimate.acpc, headMask);

@@ -54,6 +54,9 @@ struct EstimationOptions {
     // landmark no longer turns it; then each moved, within the plane, to the centre of its bundle's
     // cross-section (landmarks/bundle_centre.h).
     bool refine = false;
+    // With refine, whether the AC and PC go on to their bundles' centres; false keeps the sub-voxel peaks
+    // (outcome keptForThePair), for a volume whose partner in a pair cannot be centred.
+    bool centreOnBundles = true;
 };
 
 // What one volume's estimation found. Every matrix is row-major and maps column vectors (x, y, z, 1).

@@ -236,6 +236,8 @@ std::string keptBecause(const BundleCentring& centring)
         std::snprintf(text, sizeof text, "voxels coarser than %.1f mm do not show its cross-section",
                       coarsestVoxelForCentringMm);
         return text;
+    case CentringOutcome::keptForThePair:
+        return "the other volume's voxels do not show the cross-sections, and a pair's landmarks are placed alike";
     case CentringOutcome::noClearBundle:
         std::snprintf(text, sizeof text, "no bright cross-section stands out within %.0f mm of the template's match",
                       bundleReachMm);

@@ -17,6 +17,7 @@ enum class CentringOutcome {
     centred,          // moved to the centre of the cross-section
     voxelsTooCoarse,  // kept: the scan's voxels are too coarse to show the cross-section
     noClearBundle,    // kept: no bright cross-section stands out within reach of the match
+    keptForThePair,   // kept: the other volume of a pair keeps its match, and the two compose alike
 };
 
 struct BundleCentring {
@@ -24,7 +25,9 @@ struct BundleCentring {
     double movedMm = 0.0;  // how far the landmark moved (0 when kept)
 };
 
-// The coarsest voxel dimension (mm) at which the cross-sections are still sought.
+// The coarsest voxel dimension (mm) at which the cross-sections are still sought. Slices thick across the
+// plane count too: they blend the fornix columns, a millimetre or two either side of the midline, into
+// the plane's image as bright blobs beside the AC.
 inline constexpr double coarsestVoxelForCentringMm = 1.6;
 // How far (mm) from the match the centre of a cross-section may lie.
 inline constexpr double bundleReachMm = 3.0;
