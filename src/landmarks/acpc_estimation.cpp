@@ -13,6 +13,7 @@
 #include "landmarks/finish_from_landmarks.h"
 #include "landmarks/head_mask.h"
 #include "landmarks/model_file.h"
+#include "landmarks/robust_reflection_correlation.h"
 #include "landmarks/subvoxel_peak.h"
 #include "msp/mid_sagittal_plane.h"
 #include "resample/resize.h"
@@ -217,6 +218,7 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     estimate.planeCorrelation = computeTmsp(input.orientationCode, volume.data(), geometry, estimate.tmspFound.data());
     requireFinite(estimate.tmspFound, volumeName);
     estimate.seconds.planeSearch = clock.lap();
+    estimate.robustPlaneCorrelation = robustReflectionCorrelation(volume.data(), geometry, estimate.tmspFound);
 
     int headVoxels = 0;
     const std::optional<std::vector<short>> headMask =

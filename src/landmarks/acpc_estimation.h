@@ -66,6 +66,9 @@ struct VolumeEstimate {
     dim hrGrid;                     // the model's HR search grid
     Matrix4 tmspFound{};            // volume centred mm -> PIL mm with the mid-sagittal plane at z = 0
     float planeCorrelation = 0.0f;  // reflection correlation of the volume about that plane
+    // the same judged robustly (landmarks/robust_reflection_correlation.h), by which the confidence
+    // tells a plane off the midline from a head whose halves differ
+    double robustPlaneCorrelation = 0.0;
     Matrix4 tmspLevelled{};         // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
     Matrix4 acpc{};                 // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};

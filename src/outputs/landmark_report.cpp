@@ -37,6 +37,7 @@ json midSagittalPlaneJson(const ReportedVolume& volume)
         frames["worldRasMm"] = planeJson(planeInFrame(centred, worldToCentred));
     }
     frames["reflectionCorrelation"] = estimate.planeCorrelation;
+    frames["robustReflectionCorrelation"] = estimate.robustPlaneCorrelation;
     return frames;
 }
 
