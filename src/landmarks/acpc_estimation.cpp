@@ -118,7 +118,7 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     measured.acScore = chosen.acScore;
     measured.pcScore = chosen.pcScore;
     measured.rpScore = chosen.rpScore;
-    measured.planeCorrelation = estimate.planeCorrelation;
+    measured.robustPlaneCorrelation = estimate.robustPlaneCorrelation;
     if (chosen.placedFromRp) {
         measured.rpOffsetMm = rpOffsetMm(estimate.ac.data(), estimate.pc.data(), estimate.rp.data(), model.tail);
     }

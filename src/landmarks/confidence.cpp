@@ -34,6 +34,16 @@ constexpr TwoSidedLevels brainCentreHeight = {0.24, 0.28, 0.38, 0.42};
 // Less of the brain than a share of the whole above the line (besides smallestBrainAboveMm2) puts the line
 // near its top.
 constexpr double smallestBrainAboveShare = 0.05;
+// The robust reflection correlation about the plane found (landmarks/robust_reflection_correlation.h): levels
+// of anatomy, not of the model, set as the model's levels are (the median of right results typical, their
+// lowest less half its way to the median the edge) on the 30 IXI heads and the two templates, 0.874-0.972
+// with median 0.939. Right results elsewhere stay above the edge: adult brains without skull 0.850-0.882,
+// children's brains 0.93-0.99, copies with 2 x 2 x 3 mm voxels, one side of the field of view cut away or a
+// lesion 30-60 mm across on one side 0.872-0.975 (where the plain correlation fell to 0.88). Planes turned
+// by 10 degrees or moved by 8 mm from the found ones fall to 0.48-0.92, all but 15 of 516 on adult heads
+// below the edge (those 15 all of one head, turned about its front-back axis), and two planes a cut face
+// pulled 11 and 16 degrees off lie at 0.82.
+constexpr ReviewLevels planeSymmetry = {0.84, 0.94};
 // Voxels up to 3 mm along every axis are usual; from 4 mm slices the AC and PC, bundles of 2-5 mm,
 // blur into their surroundings.
 constexpr UpperReviewLevels voxelSizeMm = {3.0, 4.0};
@@ -155,10 +165,10 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
                         "results %.0f mm or less)",
                         *result.rpOffsetMm, ranges.rpOffsetMm.reviewAbove));
     }
-    weigh(support(result.planeCorrelation, ranges.planeCorrelation),
+    weigh(support(result.robustPlaneCorrelation, planeSymmetry),
           formatted("the head is unusually asymmetric about the mid-sagittal plane found (correlation %.2f, "
                     "correct results %.2f or more)",
-                    result.planeCorrelation, ranges.planeCorrelation.reviewBelow));
+                    result.robustPlaneCorrelation, planeSymmetry.reviewBelow));
     if (result.candidatesApartMm > candidatesAgreeMm && result.chosenScoreSum > 0.0) {
         const double lead = (result.chosenScoreSum - result.otherScoreSum) / result.chosenScoreSum;
         weigh(support(lead, candidateLead),

@@ -17,7 +17,9 @@
 //     results, 0.5 at the lowest;
 //   - the RP's offset from its place between the AC and PC: 1 up to the typical offset, 0.5 at the
 //     largest correct results reached;
-//   - reflection correlation about the mid-sagittal plane: likewise;
+//   - the robust reflection correlation about the mid-sagittal plane found
+//     (landmarks/robust_reflection_correlation.h), by levels of anatomy rather than of the model: 1 at
+//     the typical value of right results, 0.5 at the lowest they reached (less a margin);
 //   - the two RP candidates: when they put the AC or PC more than 3 mm apart, the chosen one must lead
 //     by a clear share of the score (support 1 at a lead of 10 %, 0.5 at 2 %);
 //   - where the brain above the AC-PC line is centred (landmarks/brain_above_line.h), by levels of
@@ -39,7 +41,7 @@ struct MeasuredResult {
     double acScore = 0.0;
     double pcScore = 0.0;
     double rpScore = 0.0;
-    double planeCorrelation = 0.0;
+    double robustPlaneCorrelation = 0.0;  // about the plane found (landmarks/robust_reflection_correlation.h)
     // rpOffsetMm below; none for a pair whose regions the RP did not place
     std::optional<double> rpOffsetMm;
     // The two RP candidates: how far apart they put the AC and PC (the larger, mm), and the chosen

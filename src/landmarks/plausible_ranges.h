@@ -32,7 +32,10 @@ struct PlausibleRanges {
     // How far the RP lies from where the model puts it between the AC and PC (mm): an AC-PC line off
     // the RP in direction or place has a landmark on another structure, or an RP that is.
     UpperReviewLevels rpOffsetMm = {6.0, 10.0};
-    // The reflection correlation about the mid-sagittal plane depends on the volume, not the model.
+    // The plain reflection correlation about the mid-sagittal plane, as calibration measures it. The
+    // confidence no longer judges by it: a one-sided lesion or a field of view that cuts one side of the
+    // head lowers it as much as a plane off the midline, so the plane is judged by the robust
+    // correlation's levels of anatomy (confidence.cpp). Kept so that sidecars read as they did.
     ReviewLevels planeCorrelation = {0.55, 0.75};
 };
 

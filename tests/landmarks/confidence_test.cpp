@@ -32,7 +32,7 @@ MeasuredResult typicalResult()
     result.acScore = 6500.0;
     result.pcScore = 9100.0;
     result.rpScore = 3100.0;
-    result.planeCorrelation = 0.98;
+    result.robustPlaneCorrelation = 0.95;
     result.rpOffsetMm = 2.0;
     result.candidatesApartMm = 0.0;
     result.chosenScoreSum = 15600.0;
@@ -74,11 +74,19 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
          [](MeasuredResult& r) { r.rpScore = 1500.0; },
          0.25,
          {"RP score 1500 is below what correct results reach (2000 or more)"}},
+        {"plane correlation halfway to its edge",
+         [](MeasuredResult& r) { r.robustPlaneCorrelation = 0.89; },
+         0.75,
+         {}},
+        {"plane correlation at the edge of right results",
+         [](MeasuredResult& r) { r.robustPlaneCorrelation = 0.84; },
+         0.5,
+         {}},
         {"plane correlation low",
-         [](MeasuredResult& r) { r.planeCorrelation = 0.92; },
-         0.0,
-         {"the head is unusually asymmetric about the mid-sagittal plane found (correlation 0.92, correct results "
-          "0.95 or more)"}},
+         [](MeasuredResult& r) { r.robustPlaneCorrelation = 0.79; },
+         0.25,
+         {"the head is unusually asymmetric about the mid-sagittal plane found (correlation 0.79, correct results "
+          "0.84 or more)"}},
         {"RP offset at its typical level", [](MeasuredResult& r) { r.rpOffsetMm = 4.0; }, 1.0, {}},
         {"RP offset at its review level", [](MeasuredResult& r) { r.rpOffsetMm = 8.0; }, 0.5, {}},
         {"RP far off the AC-PC line",
