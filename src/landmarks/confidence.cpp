@@ -41,8 +41,8 @@ constexpr double smallestBrainAboveShare = 0.05;
 // children's brains 0.93-0.99, copies with 2 x 2 x 3 mm voxels, one side of the field of view cut away or a
 // lesion 30-60 mm across on one side 0.872-0.975 (where the plain correlation fell to 0.88). Planes turned
 // by 10 degrees or moved by 8 mm from the found ones fall to 0.48-0.92, all but 15 of 516 on adult heads
-// below the edge (those 15 all of one head, turned about its front-back axis), and two planes a cut face
-// pulled 11 and 16 degrees off lie at 0.82.
+// below the edge (14 of those on the copies of one head turned about its front-back axis, one at 0.842),
+// and two planes a cut face pulled 11 and 16 degrees off lie at 0.82.
 constexpr ReviewLevels planeSymmetry = {0.84, 0.94};
 // Voxels up to 3 mm along every axis are usual; from 4 mm slices the AC and PC, bundles of 2-5 mm,
 // blur into their surroundings.
