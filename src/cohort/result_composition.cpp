@@ -32,6 +32,7 @@ constexpr CommandOption<CompositionSettings> options[] = {
     {"-v", "", [](const std::string&, CompositionSettings& s) { s.verbose = true; }},
     {"-h", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
     {"-help", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
+    {"--help", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
 };
 
 constexpr OptionRefusals refusals = {

@@ -83,6 +83,7 @@ constexpr Option options[] = {
      "compression of the .nii.gz images, 1 (fastest, default) to 12 (smallest)"},
     {"-h", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
     {"-help", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
+    {"--help", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
 };
 
 constexpr OptionRefusals refusals = {

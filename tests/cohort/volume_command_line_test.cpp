@@ -126,6 +126,7 @@ TEST(VolumeCommandLine, RefusedCommandLinesSayWhy)
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-rrp", "40mm"}, exitUsage, "-rrp takes a radius in millimetres, not '40mm'."},
         {{"a.hdr", "-m", "m", "-o", "p", "-orient", "RAS", "-rpc", "nan"}, exitUsage, "-rpc takes a radius in millimetres, not 'nan'."},
         {{"-h"}, exitSuccess, "Usage: tessaloid-acpc"},
+        {{"--help"}, exitSuccess, "Usage: tessaloid-acpc"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
