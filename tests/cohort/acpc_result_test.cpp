@@ -169,4 +169,20 @@ TEST(ResultComposition, NamesComeFromTheResults)
         << text;
 }
 
+TEST(ResultComposition, EveryHelpWordPrintsTheUsage)
+{
+    for (const char* word : {"-h", "-help", "--help"}) {
+        SCOPED_TRACE(word);
+        const char* const words[] = {"tessaloid-compose", word};
+        try {
+            runComposition(2, words);
+            ADD_FAILURE() << "no usage";
+        } catch (const Failure& failure) {
+            EXPECT_EQ(failure.status(), exitSuccess);
+            EXPECT_NE(std::string(failure.what()).find("Usage: tessaloid-compose"), std::string::npos)
+                << failure.what();
+        }
+    }
+}
+
 }  // namespace
