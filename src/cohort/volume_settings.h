@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <string>
 
+#include "landmarks/acpc_estimation.h"
 #include "outputs/nifti_output_options.h"
 
 // What the per-volume command hands to its run. Every output is named PREFIX followed by its suffix
@@ -25,7 +25,7 @@ struct VolumeSettings {
     std::string orientationCode;  // as given, or from the NIfTI header
     std::string model;
     std::string prefix;
-    std::array<double, 3> radii = {50.0, 15.0, 15.0};  // mm: RP, AC, PC (validated in place by the run)
+    SearchRadii radii = defaultSearchRadii;  // mm: RP, AC, PC (validated in place by the run)
     bool landmarks = false;                            // -landmarks
     bool markups = false;                              // -markups
     bool qcPicture = false;                            // -qc
