@@ -12,6 +12,7 @@ import webbrowser
 
 from report.report_failure import ReportFailure
 from tessaloid_cohort import bids_app, schema
+from tessaloid_cohort.version_option import VersionAction
 
 from review.bids_output import BidsOutput
 from review.review_server import ReviewServer
@@ -19,7 +20,7 @@ from review.review_site import ReviewSite
 from review.volume_results import VolumeResults
 
 
-def argument_parser(default_model):
+def argument_parser(default_model, version="unknown"):
     parser = argparse.ArgumentParser(
         prog="tessaloid-review",
         description="Serves the report of a tessaloid-bids output folder on 127.0.0.1, with a viewer to move the "
@@ -38,6 +39,7 @@ def argument_parser(default_model):
                         help="origin of the aligned images, as given to the run (default: the AC)")
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (default: a free one)")
     parser.add_argument("--no-browser", action="store_true", help="print the address without opening a browser")
+    parser.add_argument("--version", action=VersionAction, version=version)
     return parser
 
 
@@ -81,7 +83,7 @@ def stop_as_ctrl_c(signal_number, frame):
 
 
 def main(argv, tools_dir, default_model, version):
-    arguments = argument_parser(default_model).parse_args(argv)
+    arguments = argument_parser(default_model, version).parse_args(argv)
     output_dir = os.path.realpath(arguments.output_dir)
     fix_dir = os.path.realpath(arguments.fix_dir or os.path.join(output_dir, "fixes"))
     for path, what in [(output_dir, "output folder"), (arguments.bids_dir, "BIDS folder")]:

@@ -7,6 +7,7 @@ import sys
 
 from . import files, group_table, participant, scans, schema
 from .progress import Progress
+from .version_option import VersionAction
 
 
 @dataclasses.dataclass
@@ -44,7 +45,7 @@ def parse_compression_level(text):
     return level
 
 
-def argument_parser(default_model):
+def argument_parser(default_model, version="unknown"):
     parser = argparse.ArgumentParser(
         prog="tessaloid-bids",
         description="Puts every T1w scan of a BIDS dataset into AC-PC space and writes BIDS derivatives.")
@@ -72,6 +73,7 @@ def argument_parser(default_model):
                         help="exit with status 3 when no scan failed but some need review")
     parser.add_argument("--scan", metavar="PATH",
                         help="only this T1w file (path relative to BIDS_DIR): one job of a workflow engine")
+    parser.add_argument("--version", action=VersionAction, version=version)
     return parser
 
 
@@ -124,7 +126,7 @@ def unusable_output_folder(output_dir):
 
 
 def main(argv, tools_dir, source_dir, default_model, version):
-    arguments = argument_parser(default_model).parse_args(argv)
+    arguments = argument_parser(default_model, version).parse_args(argv)
     settings = settings_of(arguments, tools_dir, version)
     for path, what in [(settings.bids_dir, "BIDS folder"), (settings.model, "model")]:
         if not os.path.exists(path):
