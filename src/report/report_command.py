@@ -9,7 +9,7 @@ from report.write_report import write_report
 from tessaloid_cohort.schema import GROUP_TABLE_NAME, REPORT_NAME
 
 
-def main(arguments=None):
+def main(arguments=None, version="unknown"):
     parser = argparse.ArgumentParser(
         prog="tessaloid-report",
         description="Writes one self-contained HTML page (report.html) from a folder's group table"
@@ -21,6 +21,8 @@ def main(arguments=None):
         "--ratings",
         help=f"exported ratings the page starts from (default: FOLDER/{RATINGS_NAME} when it exists)",
     )
+    parser.add_argument("--version", action="version", version=f"%(prog)s {version}",
+                        help="print the version and exit")
     options = parser.parse_args(arguments)
     folder = pathlib.Path(options.folder)
     table = folder / GROUP_TABLE_NAME

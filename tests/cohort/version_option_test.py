@@ -1,5 +1,6 @@
-"""--version of the BIDS app and the review server: the version they were made with, and the model a run would use
-with the SHA-256 of its bytes (the --model given before it, else the default), on standard output with status 0."""
+"""--version of the Python commands, on standard output with status 0: the version they were made with and, for the
+BIDS app and the review server, the model a run would use with the SHA-256 of its bytes (the --model given before it,
+else the default)."""
 import contextlib
 import hashlib
 import io
@@ -11,6 +12,7 @@ import unittest
 
 SOURCE = pathlib.Path(os.environ["TESSALOID_SOURCE_DIR"])
 sys.path[:0] = [str(SOURCE / "src"), str(SOURCE / "src" / "cohort")]
+from report import report_command  # noqa: E402
 from review import review_command  # noqa: E402
 from tessaloid_cohort import bids_app  # noqa: E402
 
@@ -57,6 +59,11 @@ class VersionOption(unittest.TestCase):
                                             version="1.2-test")
         self.assertEqual((status, output),
                          (0, f"tessaloid-bids 1.2-test\nmodel {missing} (cannot be read: No such file or directory)\n"))
+
+    def test_the_report_writer_names_its_version(self):
+        # It reads no model: its version alone.
+        self.assertEqual(printed_version(report_command.main, ["--version"], version="1.2-test"),
+                         (0, "tessaloid-report 1.2-test\n", ""))
 
 
 if __name__ == "__main__":
