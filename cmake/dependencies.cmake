@@ -27,3 +27,6 @@ find_library(DEFLATE_LIBRARY deflate REQUIRED)
 find_path(DEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
 target_include_directories(tessaloid_imageio SYSTEM PUBLIC ${DEFLATE_INCLUDE_DIR})
 target_link_libraries(tessaloid_imageio PUBLIC ${DEFLATE_LIBRARY})
+# The SHA-256 of the model that --version names (libssl-dev: OpenSSL's libcrypto).
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(tessaloid_common PUBLIC OpenSSL::Crypto)

@@ -11,7 +11,7 @@ set -euo pipefail
 
 main_packages=(
   build-essential cmake
-  zlib1g-dev libnifti2-dev libpng-dev nlohmann-json3-dev libhwy-dev libdeflate-dev
+  zlib1g-dev libnifti2-dev libpng-dev nlohmann-json3-dev libhwy-dev libdeflate-dev libssl-dev
   python3 python3-numpy python3-scipy python3-nibabel
   mricron-data
 )

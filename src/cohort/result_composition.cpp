@@ -2,6 +2,7 @@
 
 #include "common/command_options.h"
 #include "common/failure.h"
+#include "common/program_version.h"
 #include "outputs/transformation_file.h"
 
 namespace {
@@ -33,6 +34,8 @@ constexpr CommandOption<CompositionSettings> options[] = {
     {"-h", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
     {"-help", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
     {"--help", "", [](const std::string&, CompositionSettings&) { throw Failure(usage, exitSuccess); }},
+    {"--version", "",
+     [](const std::string&, CompositionSettings&) { throw Failure(versionText("tessaloid-compose"), exitSuccess); }},
 };
 
 constexpr OptionRefusals refusals = {

@@ -6,6 +6,7 @@
 #include "common/command_options.h"
 #include "common/default_model.h"
 #include "common/failure.h"
+#include "common/program_version.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
 
@@ -84,6 +85,10 @@ constexpr Option options[] = {
     {"-h", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
     {"-help", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
     {"--help", "", [](const std::string&, VolumeSettings&) { throw Failure(volumeUsageText(), exitSuccess); }},
+    {"--version", "",
+     [](const std::string&, VolumeSettings& s) {
+         throw Failure(versionTextWithModel("tessaloid-acpc", s.model), exitSuccess);
+     }},
 };
 
 constexpr OptionRefusals refusals = {

@@ -6,6 +6,7 @@
 
 #include "common/default_model.h"
 #include "common/failure.h"
+#include "common/program_version.h"
 #include "imageio/nifti_orientation.h"
 #include "imageio/orientation.h"
 #include "outputs/nifti_output_options.h"
@@ -52,16 +53,18 @@ const Option options[] = {
     {"-strict", "", [](const std::string&, RunSettings& s) { s.strict = true; }},
     {"-h", "", [](const std::string&, RunSettings&) { throw Failure(usageText(), exitSuccess); }},
     {"-help", "", [](const std::string&, RunSettings&) { throw Failure(usageText(), exitSuccess); }},
+    {"--version", "",
+     [](const std::string&, RunSettings& s) {
+         throw Failure(versionTextWithModel("tessaloid", s.model), exitSuccess);
+     }},
     {"-help-all", "",
      [](const std::string&, RunSettings&) { throw Failure(usageText() + extraOptionList(), exitSuccess); }},
     {"-landmarks", "FILE",
      [](const std::string& argument, RunSettings& settings) { settings.landmarksFile = argument; },
      "landmark report of both volumes (JSON)", HelpSection::furtherOptions},
-    {"-qc", "FILE",
-     [](const std::string& argument, RunSettings& settings) { settings.qcPicture = argument; },
+    {"-qc", "FILE", [](const std::string& argument, RunSettings& settings) { settings.qcPicture = argument; },
      "QC picture of both volumes' landmarks (PNG)", HelpSection::furtherOptions},
-    {"-markups", "FILE",
-     [](const std::string& argument, RunSettings& settings) { settings.markupsFile = argument; },
+    {"-markups", "FILE", [](const std::string& argument, RunSettings& settings) { settings.markupsFile = argument; },
      "the landmarks as 3D Slicer markups (.mrk.json)", HelpSection::furtherOptions},
     {"-oworld", "FILE",
      [](const std::string& argument, RunSettings& settings) { settings.nifti.worldMatrix = argument; },
@@ -169,8 +172,8 @@ RunSettings readCommandLine(int argc, const char* const argv[])
         throw Failure(usageText(), exitSuccess);
     }
 
-    const OptionsGiven given = readCommandOptions(argc, argv, pairToolOptions(), refusals,
-                                                  [](const std::string&, RunSettings&) {}, settings);
+    const OptionsGiven given = readCommandOptions(
+        argc, argv, pairToolOptions(), refusals, [](const std::string&, RunSettings&) {}, settings);
     bool opt_trgorient = given.contains("-trgorient");
     bool opt_suborient = given.contains("-suborient");
 

@@ -4,6 +4,7 @@
 
 #include "common/command_options.h"
 #include "common/failure.h"
+#include "common/program_version.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ constexpr Option options[] = {
     {"-noise", "<f>", [](const std::string& a, S& s) { s.augmentation.noise = realValue(a); }},
     {"-h", "", [](const std::string&, S&) { throw Failure(trainingUsageText(), exitSuccess); }},
     {"-help", "", [](const std::string&, S&) { throw Failure(trainingUsageText(), exitSuccess); }},
+    {"--version", "", [](const std::string&, S&) { throw Failure(versionText("tessaloid-train"), exitSuccess); }},
 };
 
 void refuseUnknown(const std::string& word) { refuse("option " + word + " not recognized; -h shows the options."); }
