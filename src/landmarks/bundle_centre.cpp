@@ -31,7 +31,9 @@ constexpr double leastContrast = 0.06;
 
 double scaleOf(Landmark landmark) { return landmark == Landmark::AC ? acScaleMm : pcScaleMm; }
 
-// The volume at a continuous voxel position, trilinear, 0 outside the grid.
+// The volume at a continuous voxel position, trilinear, 0 outside the grid. In double, not through the
+// resampler's sampleTrilinear, which rounds each sample to a short: on an 8-bit scan that step is a
+// sizeable share of a bundle's contrast, and the peak is read to a few hundredths of a millimetre.
 double trilinear(const InputVolume& volume, const Point3& voxel)
 {
     const dim& grid = volume.grid;
