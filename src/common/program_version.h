@@ -15,6 +15,6 @@ std::optional<std::string> fileSha256(const std::string& path);
 std::string versionText(std::string_view program);
 
 // versionText, then the model a run would read: `namedModel` when -m named one, else the default
-// (common/default_model.h); "model PATH (SHA-256 HEX)\n", "model PATH (cannot be read)\n", or, with no model
-// named and no default, "model: none (no -m, and VELHOME is not set)\n".
+// (common/default_model.h: VELHOME's, else the install's); "model PATH (SHA-256 HEX)\n", "model PATH (cannot be
+// read)\n", or, with no model named and no default, "model: none (no -m, and VELHOME is not set)\n".
 std::string versionTextWithModel(std::string_view program, const std::string& namedModel);

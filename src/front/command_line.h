@@ -19,9 +19,9 @@ const std::string& usageText();
 std::string extraOptionList();
 
 // Reads the command line into run settings, prints the verbose lines, checks that every required
-// option is present and that both orientation codes are legal, and forms the model name from VELHOME
-// when none is given. Words that are not options or their arguments are passed over; an option's
-// argument is the next word whatever it is. Throws Failure with the text to print: the usage text with
-// status 0 when it is asked for (or nothing is given; "-help-all" adds the further options' list),
-// status 2 for a command line the tool cannot accept, status 1 when the model cannot be named.
+// option is present and that both orientation codes are legal, and takes the default model
+// (common/default_model.h: VELHOME's, else the install's) when none is given. Words that are not options or their
+// arguments are passed over; an option's argument is the next word whatever it is. Throws Failure with the text to
+// print: the usage text with status 0 when it is asked for (or nothing is given; "-help-all" adds the further options'
+// list), status 2 for a command line the tool cannot accept, status 1 when the model cannot be named.
 RunSettings readCommandLine(int argc, const char* const argv[]);
