@@ -246,7 +246,9 @@ set_up_tools() {  # SOURCE BUILD: WORK/tools for one build (see the header)
     ln -s "$2/$target" "$tools/bin/$target"
   done
   if [[ -n "${needed[tessaloid-bids]:-}" ]]; then
+    # Older templates name the sources' root, newer ones the Python sources and the model's folder.
     sed -e "s|@TESSALOID_COHORT_SOURCES@|$tools/source/src/cohort|g" -e "s|@PROJECT_SOURCE_DIR@|$tools/source|g" \
+      -e "s|@TESSALOID_PYTHON_SOURCES@|$tools/source/src|g" -e "s|@TESSALOID_MODEL_FOLDER@|$tools/source/models|g" \
       -e "s|@TESSALOID_VERSION@|golden|g" "$1/src/cohort/tessaloid-bids.in" > "$tools/bin/tessaloid-bids"
     if grep -Eq '@[A-Za-z_]+@' "$tools/bin/tessaloid-bids"; then
       echo "golden check: $1/src/cohort/tessaloid-bids.in names a setting this script does not fill in:" >&2
