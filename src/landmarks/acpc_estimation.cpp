@@ -29,6 +29,14 @@ constexpr int rpCandidatesSought = 5;
 constexpr std::array<double, 4> pitchRetriesDegrees = {15.0, -15.0, 30.0, -30.0};
 // The radius (mm) of the RP cylinder about the AC-PC midpoint the brain's shape gives.
 constexpr double brainPlacedRpRadiusMm = 20.0;
+// A result whose AC and PC scores add up to less than this share of their typical levels' sum is searched
+// with the head turned half a turn too: heads facing the way their header says score 0.96-1.02 of it
+// (whole adult heads; adult brains without skull from 0.90, children's brains from 0.85), heads facing
+// backwards 0.66-0.81.
+constexpr double facingCheckShare = 0.95;
+// The turned head is kept when its AC and PC score sum exceeds the first one's by this factor: turned
+// heads that faced backwards in their header scored 1.2-1.5 times as much, those that faced forwards less.
+constexpr double backFacingLead = 1.1;
 
 // The volume (centred mm) resampled onto a search grid; Tmsp maps the volume into that grid's space.
 std::vector<short> resampleOntoGrid(const short* volume, const dim& volumeGrid, const dim& grid, const Matrix4& Tmsp)
@@ -132,6 +140,7 @@ Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& mo
     };
     measured.acCrossSectionUnclear = unclear(estimate.acCentring);
     measured.pcCrossSectionUnclear = unclear(estimate.pcCentring);
+    measured.headerFacesBackwards = estimate.headerFacesBackwards;
     return judgeResult(measured, model.ranges);
 }
 
@@ -176,6 +185,92 @@ std::optional<BrainAboveLine> completeFromSearch(VolumeEstimate& estimate, const
     return brain;
 }
 
+// The frame turned half a turn about its vertical axis (the grids' y, inferior): front and back, and
+// left and right, swap, the plane stays the middle slice.
+Matrix4 turnedHalfAboutVertical(const Matrix4& tmsp)
+{
+    Matrix4 turn{};
+    rotate(turn.data(), static_cast<float>(std::numbers::pi), 0.0f, 1.0f, 0.0f);
+    Matrix4 turned{};
+    multi(turn.data(), 4, 4, tmsp.data(), 4, 4, turned.data());
+    return turned;
+}
+
+// Whether a head's result leaves room for it to face the other way than its header says: it needs
+// review, or its AC and PC match the templates less well than right results typically do; without the
+// model's levels, always.
+bool mayFaceBackwards(const VolumeEstimate& estimate, const PlausibleRanges& ranges)
+{
+    if (!ranges.acScore || !ranges.pcScore) {
+        return true;
+    }
+    const double typicalSum = ranges.acScore->typical + ranges.pcScore->typical;
+    return estimate.confidence.needsReview ||
+           scoreSum(estimate.candidates[static_cast<std::size_t>(estimate.chosen)]) < facingCheckShare * typicalSum;
+}
+
+// The estimate from one starting frame of the mid-sagittal plane, the search that gave it, and where
+// the brain lies about its AC-PC line.
+struct FacingEstimate {
+    VolumeEstimate estimate;
+    FrameSearch found;
+    std::optional<BrainAboveLine> brain;
+
+    bool liesAsRightResults() const { return brain && brainLiesAsAboutRightResults(*brain); }
+};
+
+FacingEstimate estimateFromFrame(VolumeEstimate unfinished, const Matrix4& start, bool turnedHalf,
+                                 const InputVolume& input, const std::vector<short>& headMask,
+                                 const LandmarkModel& model, const SearchRadii& radii, const EstimationOptions& options)
+{
+    unfinished.headerFacesBackwards = turnedHalf;
+    const RpCylinder modelCylinder{{model.tail.RPcenter[0], model.tail.RPcenter[1]}, radii[0]};
+    FacingEstimate facing{unfinished, searchInFrame(start, input, headMask, model, radii, modelCylinder), {}};
+    FrameSearch& found = facing.found;
+    // A head pitched beyond the turns of the model's templates, or thick-sliced across the plane, may give
+    // no plausible pair: the search is made again with the frame turned in the plane each way, and of the
+    // plausible results the one whose AC and PC score highest is taken (a landmark on another structure
+    // can be plausible in one turn, and scores less than the landmark in another).
+    if (!found.choice.plausible) {
+        std::optional<FrameSearch> best;
+        for (const double degrees : pitchRetriesDegrees) {
+            FrameSearch turned =
+                searchInFrame(turnedInPlane(start, degrees), input, headMask, model, radii, modelCylinder);
+            turned.turnDegrees = degrees;
+            if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
+                best = std::move(turned);
+            }
+        }
+        if (best) {
+            found = std::move(*best);
+        }
+    }
+    facing.brain = completeFromSearch(facing.estimate, found, input, headMask, model, options);
+    // Landmarks that lie elsewhere in the brain than the AC and PC do came from an RP found elsewhere: the
+    // search is made once more with the RP sought only about the place the brain's own shape gives the
+    // AC-PC midpoint, and its result kept if the brain lies about it as it does about right results.
+    if (facing.brain && !facing.liesAsRightResults()) {
+        if (const std::optional<std::array<float, 2>> middle = levelAcpcMidpointFromBrain(input, start, headMask)) {
+            FrameSearch placed = searchInFrame(start, input, headMask, model, radii, {*middle, brainPlacedRpRadiusMm});
+            if (placed.choice.plausible) {
+                try {
+                    VolumeEstimate again = unfinished;
+                    const std::optional<BrainAboveLine> againBrain =
+                        completeFromSearch(again, placed, input, headMask, model, options);
+                    if (againBrain && brainLiesAsAboutRightResults(*againBrain)) {
+                        again.rpSoughtFromBrainShape = true;
+                        facing.estimate = std::move(again);
+                        facing.found = std::move(placed);
+                        facing.brain = againBrain;
+                    }
+                } catch (const Failure&) {
+                    // No usable landmarks from this search: the first result stands.
+                }
+            }
+        }
+    }
+    return facing;
+}
 }  // namespace
 
 double acpcDistanceMm(const VolumeEstimate& estimate) { return distanceMm(estimate.ac, estimate.pc); }
@@ -227,52 +322,26 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
         throw Failure("\nError: no head could be found in " + volumeName + ": its intensities give no head mask.\n\n",
                       exitFailure);
     }
-    const RpCylinder modelCylinder{{model.tail.RPcenter[0], model.tail.RPcenter[1]}, radii[0]};
-    FrameSearch found = searchInFrame(estimate.tmspFound, input, *headMask, model, radii, modelCylinder);
-    // A head pitched beyond the turns of the model's templates, or thick-sliced across the plane, may give
-    // no plausible pair: the search is made again with the frame turned in the plane each way, and of the
-    // plausible results the one whose AC and PC score highest is taken (a landmark on another structure
-    // can be plausible in one turn, and scores less than the landmark in another).
-    if (!found.choice.plausible) {
-        std::optional<FrameSearch> best;
-        for (const double degrees : pitchRetriesDegrees) {
-            FrameSearch turned = searchInFrame(turnedInPlane(estimate.tmspFound, degrees), input, *headMask, model,
-                                               radii, modelCylinder);
-            turned.turnDegrees = degrees;
-            if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
-                best = std::move(turned);
+    FacingEstimate facing =
+        estimateFromFrame(estimate, estimate.tmspFound, false, input, *headMask, model, radii, options);
+    // A header whose front and back are swapped (a scanner frame written half a turn about the vertical,
+    // as when one program's LPS axes are stored as RAS) shows the head facing backwards, and the templates
+    // match other structures, less well than they match the AC and PC. The head is searched turned half a
+    // turn too, and that facing kept when its AC and PC match clearly better.
+    if (mayFaceBackwards(facing.estimate, model.ranges)) {
+        try {
+            FacingEstimate back = estimateFromFrame(estimate, turnedHalfAboutVertical(estimate.tmspFound), true, input,
+                                                    *headMask, model, radii, options);
+            if (back.found.choice.plausible &&
+                chosenScoreSum(back.found) > backFacingLead * chosenScoreSum(facing.found)) {
+                facing = std::move(back);
             }
-        }
-        if (best) {
-            found = std::move(*best);
+        } catch (const Failure&) {
+            // Nothing matched the model in the turned head: the head faces as its header says.
         }
     }
-    const VolumeEstimate unfinished = estimate;
-    const std::optional<BrainAboveLine> brain = completeFromSearch(estimate, found, input, *headMask, model, options);
-    // Landmarks that lie elsewhere in the brain than the AC and PC do came from an RP found elsewhere: the
-    // search is made once more with the RP sought only about the place the brain's own shape gives the
-    // AC-PC midpoint, and its result kept if the brain lies about it as it does about right results.
-    if (brain && !brainLiesAsAboutRightResults(*brain)) {
-        if (const std::optional<std::array<float, 2>> middle =
-                levelAcpcMidpointFromBrain(input, unfinished.tmspFound, *headMask)) {
-            FrameSearch placed =
-                searchInFrame(unfinished.tmspFound, input, *headMask, model, radii, {*middle, brainPlacedRpRadiusMm});
-            if (placed.choice.plausible) {
-                try {
-                    VolumeEstimate again = unfinished;
-                    const std::optional<BrainAboveLine> againBrain =
-                        completeFromSearch(again, placed, input, *headMask, model, options);
-                    if (againBrain && brainLiesAsAboutRightResults(*againBrain)) {
-                        again.rpSoughtFromBrainShape = true;
-                        estimate = std::move(again);
-                        found = std::move(placed);
-                    }
-                } catch (const Failure&) {
-                    // No usable landmarks from this search: the first result stands.
-                }
-            }
-        }
-    }
+    estimate = std::move(facing.estimate);
+    const FrameSearch& found = facing.found;
     estimate.seconds.detection = clock.lap();
 
     estimate.views = diagnosticViews(found.regions[estimate.chosen].ac.data(), found.regions[estimate.chosen].pc.data(),

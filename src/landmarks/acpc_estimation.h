@@ -69,13 +69,16 @@ struct VolumeEstimate {
     // the same judged robustly (landmarks/robust_reflection_correlation.h), by which the confidence
     // tells a plane off the midline from a head whose halves differ
     double robustPlaneCorrelation = 0.0;
-    Matrix4 tmspLevelled{};         // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
-    Matrix4 acpc{};                 // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
+    Matrix4 tmspLevelled{};  // volume centred mm -> levelled mid-sagittal mm (AC, PC at z = 0)
+    Matrix4 acpc{};          // volume centred mm -> AC-PC mm (PIL axes, AC at (-L/2, 0, 0))
     std::array<LandmarkCandidate, 2> candidates{};
     int chosen = 0;  // index into candidates
     CandidatePath candidatePath = CandidatePath::chosenCandidate;
     double frameTurnDegrees = 0.0;        // the in-plane turn of the search frame that gave the landmarks
     bool rpSoughtFromBrainShape = false;  // RP candidates sought about the midpoint the brain's shape gives
+    // The head faces the other way than its header says (front and back, and left and right, swapped):
+    // its landmarks were found with the frame turned half a turn about the vertical axis.
+    bool headerFacesBackwards = false;
     // How the AC and PC were centred on their bundles' cross-sections: present when the options refine.
     std::optional<BundleCentring> acCentring;
     std::optional<BundleCentring> pcCentring;

@@ -50,6 +50,8 @@ constexpr UpperReviewLevels voxelSizeMm = {3.0, 4.0};
 // Every right adult result on scans of 1.6 mm or finer showed both cross-sections; children under a year
 // and landmarks off their commissures may not.
 constexpr double unclearCrossSectionSupport = 0.4;
+// A head found turned half a turn: its AC and PC are right, its left and right may be mirrored.
+constexpr double headerFacesBackwardsSupport = 0.4;
 
 // 1 at or above `typical`, 0.5 at `reviewBelow`, 0 as far again below; linear between.
 double support(double value, const ReviewLevels& levels)
@@ -203,6 +205,13 @@ Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& rang
                                 "its commissure",
                                 bundleReachMm));
         }
+    }
+    if (result.headerFacesBackwards) {
+        weigh(headerFacesBackwardsSupport,
+              "the head faces backwards in its header's frame: its landmarks were found with it turned half a turn "
+              "about the vertical, which is right when the header swapped left and right as well as front and back "
+              "(LPS axes stored as RAS), and mirrors the AC-PC frame left to right when it swapped front and back "
+              "alone; check the header's orientation");
     }
     confidence.needsReview = confidence.value < 0.5;
     return confidence;

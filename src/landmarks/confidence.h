@@ -28,7 +28,9 @@
 //   - the volume's coarsest voxel dimension: 1 up to 3 mm, 0.5 at 4 mm, 0 at 5 mm, since landmarks a few
 //     millimetres across are not placed to the millimetre from thicker slices;
 //   - on a scan fine enough to show them, a bundle whose bright cross-section was not found near the AC
-//     or PC: support 0.4, as that landmark may not lie on its commissure.
+//     or PC: support 0.4, as that landmark may not lie on its commissure;
+//   - a head that faces backwards in its header: support 0.4, as a header that swapped front and back
+//     alone mirrors the head, and which side is left cannot be told from a brain's near symmetry.
 struct Confidence {
     double value = 1.0;
     bool needsReview = false;
@@ -56,6 +58,8 @@ struct MeasuredResult {
     // (landmarks/bundle_centre.h).
     bool acCrossSectionUnclear = false;
     bool pcCrossSectionUnclear = false;
+    // Found with the head turned half a turn about the vertical, as it faces backwards in its header.
+    bool headerFacesBackwards = false;
 };
 
 Confidence judgeResult(const MeasuredResult& result, const PlausibleRanges& ranges);

@@ -102,6 +102,9 @@ json volumeJson(const ReportedVolume& volume)
           {"detection", seconds.detection},
           {"writing", seconds.writing}}},
     };
+    if (estimate.headerFacesBackwards) {
+        report["headerFacesBackwards"] = true;
+    }
     if (estimate.acCentring && estimate.pcCentring) {
         report["bundleCentres"] = {{"AC", centringJson(*estimate.acCentring)},
                                    {"PC", centringJson(*estimate.pcCentring)}};

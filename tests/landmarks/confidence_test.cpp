@@ -166,6 +166,13 @@ TEST(Confidence, EachMeasureWeighsInAndTheWeakestDecides)
           "lie on its commissure",
           "no bright cross-section of the PC stands out within 3 mm of where its template matched, so it may not "
           "lie on its commissure"}},
+        {"head found turned as it faces backwards in its header",
+         [](MeasuredResult& r) { r.headerFacesBackwards = true; },
+         0.4,
+         {"the head faces backwards in its header's frame: its landmarks were found with it turned half a turn "
+          "about the vertical, which is right when the header swapped left and right as well as front and back "
+          "(LPS axes stored as RAS), and mirrors the AC-PC frame left to right when it swapped front and back "
+          "alone; check the header's orientation"}},
         {"two faults, two reasons",
          [](MeasuredResult& r) {
              r.acpcDistanceMm = 41.0;

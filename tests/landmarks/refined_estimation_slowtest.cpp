@@ -291,24 +291,34 @@ TEST(Plausibility, WhenNothingIsPlausibleTheResultNeedsReview)
 
 // The default model judged by the ranges shipped beside it, not by invented ones. A moved copy of Colin27 read
 // with its own code gives the right landmarks and no call for review; read with a wrong code (a user's mistake,
-// which mirrors or turns the head the search expects), landmarks on other structures, each of which the shipped
-// ranges must flag.
+// which mirrors or turns the head the search expects), a result each of which the shipped ranges must flag:
+// landmarks on other structures, or, for a code that swaps front and back alone, the right landmarks found with
+// the head turned half a turn, in an AC-PC frame mirrored left to right, as a mirrored header gives it.
 TEST(ShippedRanges, TheRightResultPassesAndWrongOnesAreFlagged)
 {
     const LandmarkModel model = readLandmarkModel(std::string(TESSALOID_SOURCE_DIR) + "/models/T1acpc.mdl");
     ASSERT_TRUE(model.ranges.acScore && model.ranges.pcScore && model.ranges.rpScore)
         << "the shipped ranges were not read";
     const std::string moved = sampleHead("colin-tilted");
-    for (const char* code : {"RAS", "RAI", "RPS", "ARS"}) {
-        SCOPED_TRACE(code);
-        const InputVolume volume = readInputVolume(moved + ".hdr", code);
+    struct Reading {
+        const char* code;
+        bool landmarksRight;
+        bool mirrored;  // the frame's left axis the truth's right
+    };
+    for (const Reading& reading : {Reading{"RAS", true, false}, Reading{"RAI", false, false},
+                                   Reading{"RPS", true, true}, Reading{"ARS", false, false}}) {
+        SCOPED_TRACE(reading.code);
+        const InputVolume volume = readInputVolume(moved + ".hdr", reading.code);
         const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
         const LandmarkErrors errors = errorsAgainstTruth(estimate, moved, volume.grid);
-        std::printf("code %s: AC %.3f PC %.3f mm, left axis %.3f deg, confidence %.3f\n", code, errors.ac, errors.pc,
-                    errors.leftAxis, estimate.confidence.value);
-        const bool right = std::string(code) == "RAS";
-        EXPECT_EQ(std::max(errors.ac, errors.pc) < 2.0, right);
-        EXPECT_EQ(estimate.confidence.needsReview, !right);
+        std::printf("code %s: AC %.3f PC %.3f mm, left axis %.3f deg, confidence %.3f\n", reading.code, errors.ac,
+                    errors.pc, errors.leftAxis, estimate.confidence.value);
+        EXPECT_EQ(std::max(errors.ac, errors.pc) < 2.0, reading.landmarksRight);
+        if (reading.landmarksRight) {
+            EXPECT_LT(reading.mirrored ? 180.0 - errors.leftAxis : errors.leftAxis, leftAxisLimitDegrees);
+        }
+        EXPECT_EQ(estimate.headerFacesBackwards, reading.mirrored);
+        EXPECT_EQ(estimate.confidence.needsReview, std::string(reading.code) != "RAS");
     }
 }
 

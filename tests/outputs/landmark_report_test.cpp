@@ -279,3 +279,17 @@ TEST(LandmarkReport, WrittenInPlaceOrRefused)
     }
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"run.json"});
 }
+
+// A head found turned because it faces backwards in its header says so, and the schema takes it; a head
+// facing as its header says carries no such key.
+TEST(LandmarkReport, SaysWhenTheHeaderFacesBackwards)
+{
+    std::vector<ReportedVolume> volumes = sampleVolumes(identity4(), identity4());
+    volumes[1].estimate.headerFacesBackwards = true;
+    const json report = landmarkReport(sampleModel(), {50.0, 15.0, 15.0}, volumes);
+    EXPECT_FALSE(report["volumes"][0].contains("headerFacesBackwards"));
+    EXPECT_EQ(report["volumes"][1]["headerFacesBackwards"], true);
+    TemporaryFolder folder;
+    writeLandmarkReport(folder.path("run.json"), report);
+    EXPECT_EQ(validateAgainstSchema(folder.path("run.json")), 0);
+}

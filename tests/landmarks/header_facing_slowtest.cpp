@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+
+#include "../support/sample_heads.h"
+#include "imageio/input_volume.h"
+#include "landmarks/acpc_estimation.h"
+#include "landmarks/model_file.h"
+
+namespace {
+
+// A landmark of a sample head's truth record ("AC": [i, j, k] under landmarks_voxel) in the volume's
+// centred millimetres, which do not depend on the orientation code the volume is read with.
+std::array<double, 3> truthMillimetres(const std::string& stem, const std::string& name, const dim& grid)
+{
+    std::ifstream truth(stem + ".json");
+    const std::string text((std::istreambuf_iterator<char>(truth)), std::istreambuf_iterator<char>());
+    const std::size_t at = text.find('[', text.find("\"" + name + "\"", text.find("landmarks_voxel")));
+    std::array<double, 3> voxel{};
+    std::sscanf(text.c_str() + at, "[%lf, %lf, %lf]", &voxel[0], &voxel[1], &voxel[2]);
+    return {(voxel[0] - (grid.nx - 1) / 2.0) * grid.dx, (voxel[1] - (grid.ny - 1) / 2.0) * grid.dy,
+            (voxel[2] - (grid.nz - 1) / 2.0) * grid.dz};
+}
+
+// Where the AC-PC transformation puts a point of AC-PC space, in the volume's centred millimetres.
+std::array<double, 3> volumePointOf(const Matrix4& acpc, const std::array<double, 3>& acpcPoint)
+{
+    std::array<double, 3> point{};
+    for (int row = 0; row < 3; row++) {
+        for (int column = 0; column < 3; column++) {
+            point[column] += acpc[row * 4 + column] * (acpcPoint[row] - acpc[row * 4 + 3]);
+        }
+    }
+    return point;
+}
+
+double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
+{
+    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
+}
+
+// The code of the same voxel axes with front and back, and left and right, swapped: the head read with
+// it faces backwards, turned half a turn about the vertical, as in a header whose LPS axes were stored
+// as RAS.
+std::string facingBackwards(const std::string& code)
+{
+    const std::map<char, char> swapped = {{'R', 'L'}, {'L', 'R'}, {'A', 'P'}, {'P', 'A'}, {'S', 'S'}, {'I', 'I'}};
+    std::string turned = code;
+    for (char& axis : turned) {
+        axis = swapped.at(axis);
+    }
+    return turned;
+}
+
+const std::string leftOutModel = std::string(TESSALOID_SOURCE_DIR) + "/tests/models/without-colin27.mdl";
+
+}  // namespace
+
+// Read with its own code, a moved Colin27 faces as its header says; read with front and back, and left and
+// right, swapped (a proper turn, as LPS axes stored as RAS), its first search puts the landmarks on other
+// structures, and the head turned half a turn finds them where the truth has them: the same landmarks in
+// the volume, whichever way the header says the head faces.
+TEST(HeaderFacing, AHeadFacingBackwardsInItsHeaderIsFoundTurned)
+{
+    const std::string stem = sampleMovedHead("refine-colin27-lpi",
+                                             "--source Colin27 --seed 31 --rotate 8 -6 12 --shift 6 "
+                                             "-4 5 --code LPI --noise 0.02 --bias 0.15");
+    const LandmarkModel model = readLandmarkModel(leftOutModel);
+    for (const std::string& code : {std::string("LPI"), facingBackwards("LPI")}) {
+        SCOPED_TRACE(code);
+        const InputVolume volume = readInputVolume(stem + ".hdr", code);
+        const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii);
+        const bool backwards = code != "LPI";
+        EXPECT_EQ(estimate.headerFacesBackwards, backwards);
+        // Which side is left cannot be told from the brain, so a head facing backwards asks for a look at
+        // its header, with that as its only reason.
+        EXPECT_EQ(estimate.confidence.needsReview, backwards);
+        if (backwards) {
+            ASSERT_EQ(estimate.confidence.reasons.size(), 1u);
+            EXPECT_EQ(estimate.confidence.reasons[0].rfind("the head faces backwards in its header's frame", 0), 0u);
+        }
+        const double length = acpcDistanceMm(estimate);
+        const std::array<double, 3> ac = volumePointOf(estimate.acpc, {-length / 2.0, 0.0, 0.0});
+        const std::array<double, 3> pc = volumePointOf(estimate.acpc, {length / 2.0, 0.0, 0.0});
+        // The levelled landmarks of this copy lie 0.9-1.3 mm from the consensus (1 mm of it the
+        // consensus's own doubt along the AC-PC line); a landmark on another structure lies 20 mm or more
+        // away.
+        EXPECT_LT(distance(ac, truthMillimetres(stem, "AC", volume.grid)), 2.0);
+        EXPECT_LT(distance(pc, truthMillimetres(stem, "PC", volume.grid)), 2.0);
+    }
+}
