@@ -6,10 +6,13 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "../support/sample_heads.h"
 #include "imageio/input_volume.h"
+#include "imageio/nifti_orientation.h"
 #include "landmarks/acpc_estimation.h"
 #include "landmarks/model_file.h"
 
@@ -93,5 +96,69 @@ TEST(HeaderFacing, AHeadFacingBackwardsInItsHeaderIsFoundTurned)
         // away.
         EXPECT_LT(distance(ac, truthMillimetres(stem, "AC", volume.grid)), 2.0);
         EXPECT_LT(distance(pc, truthMillimetres(stem, "PC", volume.grid)), 2.0);
+    }
+}
+
+namespace {
+
+// A scan's row of data/children/landmarks.tsv: its header's facing and its AC and PC as voxel indices.
+struct MarkedScan {
+    bool facesBackwards = false;
+    std::array<double, 3> ac{};
+    std::array<double, 3> pc{};
+};
+
+MarkedScan markedScan(const std::string& scan)
+{
+    std::ifstream table(std::string(TESSALOID_SOURCE_DIR) + "/data/children/landmarks.tsv");
+    std::string line;
+    while (std::getline(table, line)) {
+        if (line.rfind(scan + "\t", 0) != 0) {
+            continue;
+        }
+        std::istringstream fields(line);
+        std::string name, age, facing;
+        std::getline(fields, name, '\t');
+        std::getline(fields, age, '\t');
+        std::getline(fields, facing, '\t');
+        MarkedScan marked{facing == "backwards"};
+        for (double* value :
+             {&marked.ac[0], &marked.ac[1], &marked.ac[2], &marked.pc[0], &marked.pc[1], &marked.pc[2]}) {
+            fields >> *value;
+        }
+        return marked;
+    }
+    throw std::runtime_error("no marks for " + scan);
+}
+
+std::array<double, 3> centredMillimetres(const std::array<double, 3>& voxel, const dim& grid)
+{
+    return {(voxel[0] - (grid.nx - 1) / 2.0) * grid.dx, (voxel[1] - (grid.ny - 1) / 2.0) * grid.dy,
+            (voxel[2] - (grid.nz - 1) / 2.0) * grid.dz};
+}
+
+}  // namespace
+
+// Two children's brains of 24 months, one whose header faces backwards (as LPS axes stored as RAS), one whose
+// header is right: each found on its checked marks, the first turned and flagged for its header.
+TEST(HeaderFacing, ChildrensBrainsAreFoundWhicheverWayTheirHeadersFace)
+{
+    const LandmarkModel model = readLandmarkModel(std::string(TESSALOID_SOURCE_DIR) + "/models/T1acpc.mdl");
+    for (const std::string scan : {"dbc-template-month24-T1w.nii.gz", "dbc-test_24m_T1w.nii.gz"}) {
+        SCOPED_TRACE(scan);
+        const MarkedScan marked = markedScan(scan);
+        const std::string path = std::string(TESSALOID_SOURCE_DIR) + "/data/children/" + scan;
+        const InputVolume volume = readInputVolume(path, orientationCodeFromNiftiHeader(path).value());
+        const VolumeEstimate estimate = estimateAcpc(volume, model, defaultSearchRadii, EstimationOptions{true});
+        EXPECT_EQ(estimate.headerFacesBackwards, marked.facesBackwards);
+        EXPECT_EQ(estimate.confidence.needsReview, marked.facesBackwards);
+        const double length = acpcDistanceMm(estimate);
+        // Marks made from these results: a landmark on another structure would lie 10 mm or more away.
+        EXPECT_LT(distance(volumePointOf(estimate.acpc, {-length / 2.0, 0.0, 0.0}),
+                           centredMillimetres(marked.ac, volume.grid)),
+                  1.0);
+        EXPECT_LT(distance(volumePointOf(estimate.acpc, {length / 2.0, 0.0, 0.0}),
+                           centredMillimetres(marked.pc, volume.grid)),
+                  1.0);
     }
 }
