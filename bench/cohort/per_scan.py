@@ -4,7 +4,7 @@
   bench/cohort/per_scan.py SCAN [SCAN ...] [--bin BUILD] [--vs OTHER_BUILD] [--rounds N] [--report FILE]
 
 Runs the per-volume command on each scan with the outputs and options the BIDS app asks for by default
-(-all -acpcgrid 256x1 -acpcorigin ac), N rounds (default 5), the builds taken in turn within each round so
+(every output but the header-only image, -acpcgrid 256x1 -acpcorigin ac; --header-only adds that image), N rounds (default 5), the builds taken in turn within each round so
 that a change of the machine's load falls on both. For each scan and build it prints the medians of the
 wall time, the CPU time (user + system), the peak memory, the estimation's time (plane search and
 detection, from the landmark report) and the reading time, and the wall time as a multiple of the
@@ -20,7 +20,13 @@ import sys
 import tempfile
 
 REPOSITORY = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
-BIDS_APP_OPTIONS = ["-all", "-acpcgrid", "256x1", "-acpcorigin", "ac"]
+sys.path.insert(0, os.path.join(REPOSITORY, "src", "cohort"))
+from tessaloid_cohort import schema  # noqa: E402
+
+GRID_OPTIONS = ["-acpcgrid", "256x1", "-acpcorigin", "ac"]
+BIDS_APP_OPTIONS = [option for suffix, option in schema.OUTPUT_OPTIONS.items()
+                    if suffix != schema.ACPC_HEADER_IMAGE_SUFFIX] + GRID_OPTIONS
+WITH_HEADER_ONLY_OPTIONS = list(schema.OUTPUT_OPTIONS.values()) + GRID_OPTIONS
 
 
 def load_average():
@@ -34,12 +40,12 @@ def stage_seconds(report_path):
     return report["volumes"][0]["stageSeconds"]
 
 
-def run_once(build, scan, model, folder):
+def run_once(build, scan, model, folder, options):
     """Wall, CPU, peak MiB, estimation and reading seconds of one run."""
     prefix = os.path.join(folder, "scan")
     timing = os.path.join(folder, "time.txt")
     command = ["/usr/bin/time", "-o", timing, "-f", "%e %U %S %M", os.path.join(build, "tessaloid-acpc"),
-               scan, "-m", model, "-o", prefix, *BIDS_APP_OPTIONS]
+               scan, "-m", model, "-o", prefix, *options]
     completed = subprocess.run(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     if completed.returncode != 0:
         sys.exit(f"per_scan.py: {' '.join(command)} failed:\n{completed.stdout}")
@@ -58,6 +64,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=5)
     parser.add_argument("--model", default=os.path.join(REPOSITORY, "models", "T1acpc.mdl"))
     parser.add_argument("--report", help="also write the table to this Markdown file")
+    parser.add_argument("--header-only", action="store_true", help="the header-only image too, as the BIDS app's "
+                        "--header-only-image asks for")
     arguments = parser.parse_args()
     builds = [arguments.bin] + ([arguments.vs] if arguments.vs else [])
     lines = [f"load average before: {load_average()}", "",
@@ -68,7 +76,8 @@ def main():
             runs = {build: [] for build in builds}
             for _ in range(arguments.rounds):
                 for build in builds:
-                    runs[build].append(run_once(build, os.path.abspath(scan), arguments.model, folder))
+                    options = WITH_HEADER_ONLY_OPTIONS if arguments.header_only else BIDS_APP_OPTIONS
+                    runs[build].append(run_once(build, os.path.abspath(scan), arguments.model, folder, options))
             for build in builds:
                 median = {key: statistics.median(run[key] for run in runs[build]) for key in runs[build][0]}
                 lines.append(f"| {os.path.basename(scan)} | {build} | {median['wall']:.2f} | {median['cpu']:.2f} | "

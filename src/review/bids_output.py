@@ -1,6 +1,7 @@
 """The BIDS app's output folder as the review server sees it: the scans of its group table, each scan's files by
 the app's derivative names, its fix in the fix folder as the app's --fix finds it, and apply as the app's own run
 of one scan with its fix."""
+import dataclasses
 import os
 import re
 import threading
@@ -12,10 +13,13 @@ from review import served_paths
 from review.request_faults import Conflict
 
 SCAN_PATH = re.compile(r"sub-(?P<subject>[a-zA-Z0-9]+)/(?:ses-(?P<session>[a-zA-Z0-9]+)/)?anat/(?P<name>[^/]+)")
-FIX_NAME = "{entities}_desc-landmarks_markups.mrk.json"
-# What the viewer reads of a scan: name -> the derivative's name pattern.
+# A fix saved for a scan is named as the BIDS app names the scan's own markups.
+FIX_NAME = derivatives.DERIVATIVE_OF_OUTPUT[schema.MARKUPS_SUFFIX]
+HEADER_ONLY_IMAGE = derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX]
+# What the viewer reads of a scan: name -> the derivative's name pattern. The image is the header-only one (the
+# scan's own voxels) where the scan has it, else the resampled one; both have AC-PC space as their world.
 VIEWED = {
-    "image": derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX],
+    "image": derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_RESAMPLED_IMAGE_SUFFIX],
     "itk": derivatives.DERIVATIVE_OF_OUTPUT[schema.ITK_TRANSFORM_SUFFIX],
     "markups": derivatives.DERIVATIVE_OF_OUTPUT[schema.MARKUPS_SUFFIX],
     "result": derivatives.DERIVATIVE_OF_OUTPUT[schema.RESULT_SUFFIX],
@@ -51,7 +55,14 @@ class BidsOutput:
 
     def paths(self, index):
         """What the viewer reads of the scan, relative to the output folder."""
-        return {name: derivatives.derivative_path(self.scans[index], pattern) for name, pattern in VIEWED.items()}
+        paths = {name: derivatives.derivative_path(self.scans[index], pattern) for name, pattern in VIEWED.items()}
+        if self.has_header_only_image(index):
+            paths["image"] = derivatives.derivative_path(self.scans[index], HEADER_ONLY_IMAGE)
+        return paths
+
+    def has_header_only_image(self, index):
+        return os.path.exists(
+            os.path.join(self.output_dir, derivatives.derivative_path(self.scans[index], HEADER_ONLY_IMAGE)))
 
     def why_nothing_to_view(self, index):
         record = participant.read_record(self.output_dir, self.scans[index])
@@ -85,7 +96,9 @@ class BidsOutput:
             fix = self.existing_fix(index)
             if fix is None:
                 raise Conflict(f"{scan.file} has no fix in {self.fix_dir}: save its landmarks first")
-            record = participant.ScanJob(self.apply_settings, scan, fix).run(on_wait=lambda: None)
+            # The scan is run again with the derivatives it has: its header-only image too when it has one.
+            settings = dataclasses.replace(self.apply_settings, header_only_image=self.has_header_only_image(index))
+            record = participant.ScanJob(settings, scan, fix).run(on_wait=lambda: None)
             group_table.write_group_table(self.output_dir, self.scans)
         if record is not None and record["status"] != "ok":
             raise Conflict(f"{scan.file} failed with its fix: {record['message']}")

@@ -1,6 +1,6 @@
 "use strict";
 // The landmark viewer of the review server, added to the report page's scan viewer. The scan shown is its
-// header-only AC-PC image, whose world is the AC-PC frame of the present result (RAS mm: the AC-PC line
+// header-only or resampled AC-PC image, whose world is the AC-PC frame of the present result (RAS mm: the AC-PC line
 // along -y, the mid-sagittal plane at x = 0); landmarks are kept and sent in that frame, and the server
 // turns them into the scan's own world for the fix file. Ratings made on the page are sent to the server.
 (function () {

@@ -70,7 +70,7 @@ class ReviewSite:
         return f"files/{urllib.parse.quote(relative)}?v={version}"
 
     def scan_view(self, number):
-        """What the viewer shows of a scan: its header-only AC-PC image, its landmarks in that image's world
+        """What the viewer shows of a scan: its AC-PC image (header-only or resampled), its landmarks in that image's world
         (AC-PC RAS mm), its QC picture and its result file."""
         index = self.index(number)
         problem = self.cohort.why_nothing_to_view(index)

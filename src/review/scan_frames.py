@@ -1,8 +1,9 @@
 """The two frames a scan's landmarks are handled in, and the map between them.
 
-The viewer shows the scan's header-only AC-PC image (E_space-ACPC_desc-headeronly_T1w.nii.gz): the scan's own
-voxels with a header whose world is AC-PC space in RAS mm (the AC-PC line along -y, the mid-sagittal plane at
-x = 0, the origin at the AC or the midpoint). The fix file holds the landmarks in the scan's own world RAS mm,
+The viewer shows the scan's header-only AC-PC image (E_space-ACPC_desc-headeronly_T1w.nii.gz: the scan's own
+voxels with a header whose world is AC-PC space) where the scan has it, else its resampled one
+(E_space-ACPC_T1w.nii.gz); the world of either is AC-PC space in RAS mm (the AC-PC line along -y, the
+mid-sagittal plane at x = 0, the origin at the AC or the midpoint). The fix file holds the landmarks in the scan's own world RAS mm,
 the frame of its NIfTI header. The scan's ITK transform (E_from-T1w_to-ACPC_mode-image_xfm.txt) maps AC-PC LPS mm
 to the scan's LPS mm, which with the two flips to and from RAS is the map from the viewer's frame to the scan's.
 """

@@ -35,10 +35,11 @@ CONTRACT_COLUMNS = ["subject", "session", "file", "status", "corrected", "acpc_l
                     "plane_roll_deg", "rp_score", "ac_score", "pc_score", "confidence", "needs_review",
                     "seconds_reading", "seconds_plane_search", "seconds_detection", "seconds_writing", "flags",
                     "message", "figure", "landmarks"]
-DERIVATIVE_SUFFIXES = ["_space-ACPC_T1w.nii.gz", "_space-ACPC_T1w.json", "_space-ACPC_desc-headeronly_T1w.nii.gz",
-                       "_space-ACPC_desc-headeronly_T1w.json", "_from-T1w_to-ACPC_mode-image_xfm.txt",
+DERIVATIVE_SUFFIXES = ["_space-ACPC_T1w.nii.gz", "_space-ACPC_T1w.json", "_from-T1w_to-ACPC_mode-image_xfm.txt",
                        "_from-T1w_to-ACPC_mode-image_desc-flirt_xfm.mat", "_desc-landmarks_markups.mrk.json",
                        "_acpc.txt"]
+# Written on request only (--header-only-image).
+HEADER_ONLY_SUFFIXES = ["_space-ACPC_desc-headeronly_T1w.nii.gz", "_space-ACPC_desc-headeronly_T1w.json"]
 
 
 def make_sample_dataset(folder):
@@ -161,6 +162,8 @@ class BidsApp(unittest.TestCase):
             stem = scan[:-len("_T1w.nii.gz")]
             for suffix in DERIVATIVE_SUFFIXES:
                 self.assertTrue(os.path.isfile(os.path.join(self.output, stem + suffix)), stem + suffix)
+            for suffix in HEADER_ONLY_SUFFIXES:
+                self.assertFalse(os.path.exists(os.path.join(self.output, stem + suffix)), stem + suffix)
             subject = scan.split("/")[0]
             self.assertTrue(os.path.isfile(os.path.join(self.output, subject, "figures",
                                                         os.path.basename(stem) + "_acpc.png")))
@@ -190,7 +193,7 @@ class BidsApp(unittest.TestCase):
         output = os.path.join(self.folder, "level-9")
         run_app(self.bids, output, "participant", "--participant-label", subject, "--compression-level", "9")
         images = [relative for relative in tree_digest(output) if relative.endswith(".nii.gz")]
-        self.assertEqual(len(images), 4)
+        self.assertEqual(len(images), 2)  # the resampled image of each of the subject's two scans
         for relative in images:
             with self.subTest(image=relative):
                 with open(os.path.join(self.output, relative), "rb") as stream:
@@ -219,23 +222,13 @@ class BidsApp(unittest.TestCase):
         for scan in self.scans:
             with self.subTest(scan=scan):
                 stem = os.path.join(self.output, scan[:-len("_T1w.nii.gz")])
-                with open(stem + "_space-ACPC_desc-headeronly_T1w.json") as stream:
-                    sidecar = json.load(stream)
-                volume = sidecar["TessaloidLandmarks"]["volumes"][0]
-                self.assertEqual(volume["file"], scan)
-                self.assertNotIn("stageSeconds", volume)
-                ac_voxel = numpy.array(sidecar["AnatomicalLandmarkCoordinates"]["AC"])
-                numpy.testing.assert_array_equal(ac_voxel, volume["landmarks"]["AC"]["voxel"])
-                # The header-only image puts the AC at the world origin, the PC at (0, -L, 0).
-                header_only = nibabel.load(stem + "_space-ACPC_desc-headeronly_T1w.nii.gz")
-                numpy.testing.assert_allclose(nibabel.affines.apply_affine(header_only.affine, ac_voxel), 0,
-                                              atol=1e-3)
-                pc_voxel = sidecar["AnatomicalLandmarkCoordinates"]["PC"]
-                numpy.testing.assert_allclose(nibabel.affines.apply_affine(header_only.affine, pc_voxel),
-                                              [0, -volume["acpcDistanceMm"], 0], atol=1e-3)
-                # The resampled image's sidecar: its voxels, the AC at the grid's centre.
+                # The resampled image's sidecar carries the landmark report, and its own voxels: the AC at the
+                # grid's centre.
                 with open(stem + "_space-ACPC_T1w.json") as stream:
                     resampled = json.load(stream)
+                volume = resampled["TessaloidLandmarks"]["volumes"][0]
+                self.assertEqual(volume["file"], scan)
+                self.assertNotIn("stageSeconds", volume)
                 numpy.testing.assert_allclose(resampled["AnatomicalLandmarkCoordinates"]["AC"], [127.5] * 3,
                                               atol=1e-3)
                 image = nibabel.load(stem + "_space-ACPC_T1w.nii.gz")
@@ -248,6 +241,43 @@ class BidsApp(unittest.TestCase):
                     parameters = [float(v) for v in re.search(r"^Parameters: (.*)$", stream.read(), re.M)[1].split()]
                 ac_world = numpy.array(volume["landmarks"]["AC"]["worldRasMm"])
                 numpy.testing.assert_allclose(parameters[9:], ac_world * [-1, -1, 1], atol=1e-3)
+
+    def test_the_header_only_image_is_written_on_request_and_kept_until_the_scan_is_run_again(self):
+        bids = make_two_scan_dataset(tempfile.mkdtemp(dir=self.folder))
+        output = os.path.join(os.path.dirname(bids), "derivatives")
+        scan = next(name for name in self.scans if name.startswith("sub-icbm/"))
+        stem = os.path.join(output, scan[:-len("_T1w.nii.gz")])
+        run_app(bids, output, "participant", "--scan", scan)
+        # Asked for where the scan lacks it, the scan is run again; the landmark report moves to its sidecar.
+        completed = run_app(bids, output, "participant", "--scan", scan, "--header-only-image")
+        self.assertIn("1 scans estimated, 0 already complete, 0 failed", completed.stdout)
+        with open(stem + "_space-ACPC_desc-headeronly_T1w.json") as stream:
+            sidecar = json.load(stream)
+        with open(stem + "_space-ACPC_T1w.json") as stream:
+            self.assertNotIn("TessaloidLandmarks", json.load(stream))
+        volume = sidecar["TessaloidLandmarks"]["volumes"][0]
+        ac_voxel = numpy.array(sidecar["AnatomicalLandmarkCoordinates"]["AC"])
+        numpy.testing.assert_array_equal(ac_voxel, volume["landmarks"]["AC"]["voxel"])
+        # The header-only image puts the AC at the world origin, the PC at (0, -L, 0).
+        header_only = nibabel.load(stem + "_space-ACPC_desc-headeronly_T1w.nii.gz")
+        numpy.testing.assert_allclose(nibabel.affines.apply_affine(header_only.affine, ac_voxel), 0, atol=1e-3)
+        numpy.testing.assert_allclose(
+            nibabel.affines.apply_affine(header_only.affine, sidecar["AnatomicalLandmarkCoordinates"]["PC"]),
+            [0, -volume["acpcDistanceMm"], 0], atol=1e-3)
+        with open(os.path.join(output, "logs", os.path.basename(stem) + "_run.json")) as stream:
+            self.assertEqual(json.load(stream)["landmarks"],
+                             os.path.relpath(stem + "_space-ACPC_desc-headeronly_T1w.json", output))
+        # Not asked for, a scan keeps the image it has while complete; run again (a newer input), it loses the
+        # image, which would no longer match its other derivatives.
+        completed = run_app(bids, output, "participant", "--scan", scan)
+        self.assertIn("0 scans estimated, 1 already complete, 0 failed", completed.stdout)
+        os.utime(os.path.join(bids, scan))
+        completed = run_app(bids, output, "participant", "--scan", scan)
+        self.assertIn("1 scans estimated, 0 already complete, 0 failed", completed.stdout)
+        for suffix in HEADER_ONLY_SUFFIXES:
+            self.assertFalse(os.path.exists(stem + suffix), suffix)
+        with open(stem + "_space-ACPC_T1w.json") as stream:
+            self.assertEqual(json.load(stream)["TessaloidLandmarks"]["volumes"][0]["file"], scan)
 
     def test_group_table_has_the_agreed_columns_and_the_report_values(self):
         run_app(self.bids, self.output, "group")
@@ -528,7 +558,7 @@ class FaultsAndInterruptions(unittest.TestCase):
         for path in set(before) - changed:
             self.assertEqual(os.stat(os.path.join(output, path)).st_mtime_ns, times[path], path)
 
-        with open(os.path.join(output, fixed_stem + "_space-ACPC_desc-headeronly_T1w.json")) as stream:
+        with open(os.path.join(output, fixed_stem + "_space-ACPC_T1w.json")) as stream:
             volume = json.load(stream)["TessaloidLandmarks"]["volumes"][0]
         numpy.testing.assert_allclose(volume["landmarks"]["AC"]["worldRasMm"], given_ac, atol=1e-3)
         numpy.testing.assert_allclose(volume["landmarks"]["PC"]["worldRasMm"], given_pc, atol=1e-3)

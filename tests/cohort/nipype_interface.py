@@ -49,8 +49,8 @@ class NipypeInterface(unittest.TestCase):
         workflow = Workflow(name="acpc_pair", base_dir=folder)
         # Outputs that no node takes are kept, so that the test can look at them.
         workflow.config["execution"] = {"remove_unnecessary_outputs": False}
-        estimate_target = Node(AcpcEstimation(in_file=target, orientation="RAS", model=MODEL, all_outputs=False),
-                               name="target")
+        estimate_target = Node(AcpcEstimation(in_file=target, orientation="RAS", model=MODEL, all_outputs=False,
+                                              header_only_image_wanted=True), name="target")
         estimate_subject = Node(AcpcEstimation(in_file=subject, orientation="LPI", model=MODEL, acpc_grid="64x4"),
                                 name="subject")
         composition = Node(Function(input_names=["target_result", "subject_result"], output_names=["transformation"],
@@ -60,10 +60,13 @@ class NipypeInterface(unittest.TestCase):
         graph = workflow.run()
         nodes = {node.name: node for node in graph.nodes()}
         subject_outputs = nodes["subject"].result.outputs
-        for name in ["landmarks_file", "markups_file", "qc_picture", "header_only_image", "resampled_image",
-                     "itk_transform", "flirt_matrix"]:
+        for name in ["landmarks_file", "markups_file", "qc_picture", "resampled_image", "itk_transform",
+                     "flirt_matrix"]:
             with self.subTest(output=name):
                 self.assertTrue(os.path.isfile(getattr(subject_outputs, name)))
+        # The header-only image only where asked for, with or without the other outputs.
+        self.assertFalse(os.path.exists(os.path.join(folder, "acpc_pair", "subject", "volume_acpc.nii.gz")))
+        self.assertTrue(os.path.isfile(nodes["target"].result.outputs.header_only_image))
         self.assertFalse(os.path.exists(os.path.join(folder, "acpc_pair", "target", "volume_landmarks.json")))
         # acpc_grid="64x4" reached the command: the resampled image is 64 voxels a side, each of 4 mm, in its header
         # and in its affine.

@@ -276,7 +276,7 @@ try:
     assert record["corrected"] and record["fix"] == fix_path, record
     expected = set(record["outputs"]) | {"logs/sub-icbm_rec-asr_run.json", "group_acpc.tsv"}
     assert changed == expected, sorted(changed ^ expected)
-    with open(os.path.join(output, FLAGGED + "_space-ACPC_desc-headeronly_T1w.json"), encoding="utf-8") as stream:
+    with open(os.path.join(output, FLAGGED + "_space-ACPC_T1w.json"), encoding="utf-8") as stream:
         landmarks = json.load(stream)["TessaloidLandmarks"]["volumes"][0]["landmarks"]
     numpy.testing.assert_allclose(landmarks["AC"]["worldRasMm"], saved["AC"], atol=1e-3)
     with open(os.path.join(output, FLAGGED + "_acpc.txt"), encoding="utf-8") as stream:
@@ -303,7 +303,8 @@ try:
         ActionChains(browser).move_to_element_with_offset(
             canvas, x - canvas.size["width"] / 2, y - canvas.size["height"] / 2).click().perform()
         assert review_state() == "moved", review_state()
-        assert abs(float(element("review-length").text) - numpy.linalg.norm(viewer["AC"] - clicked_pc)) < 0.6, \
+        # A click lands on the centre of the shown image's voxel: within half a 1 mm voxel's diagonal in the slice.
+        assert abs(float(element("review-length").text) - numpy.linalg.norm(viewer["AC"] - clicked_pc)) < 0.71, \
             (left, element("review-length").text, numpy.linalg.norm(viewer["AC"] - clicked_pc))
         press("r")
     check_whole_head_views()

@@ -25,6 +25,9 @@ class Settings:
     # gzip level of the .nii.gz derivatives (the per-volume command's -gzlevel); it changes their size, not
     # what they hold.
     compression_level: int = schema.DEFAULT_COMPRESSION_LEVEL
+    # Whether each scan also gets the header-only copy (its own voxels with an AC-PC header): on request,
+    # since it is the input's voxels again and writing it took as long as the estimation.
+    header_only_image: bool = False
 
 
 def parse_grid(text):
@@ -69,6 +72,9 @@ def argument_parser(default_model, version="unknown"):
     parser.add_argument("--compression-level", type=parse_compression_level, default=schema.DEFAULT_COMPRESSION_LEVEL,
                         metavar="LEVEL",
                         help="gzip level of the .nii.gz derivatives, 1 (fastest, default) to 12 (smallest)")
+    parser.add_argument("--header-only-image", action="store_true",
+                        help="also write each scan's header-only AC-PC image (its own voxels with an AC-PC header, "
+                             "desc-headeronly) beside the resampled one")
     parser.add_argument("--strict", action="store_true",
                         help="exit with status 3 when no scan failed but some need review")
     parser.add_argument("--scan", metavar="PATH",
@@ -84,7 +90,7 @@ def settings_of(arguments, tools_dir, version):
                     version=version, workers=arguments.n_cpus,
                     fix_dir=os.path.abspath(arguments.fix) if arguments.fix else None,
                     grid_size=grid_size, grid_voxel=grid_voxel, origin=arguments.acpc_origin,
-                    compression_level=arguments.compression_level)
+                    compression_level=arguments.compression_level, header_only_image=arguments.header_only_image)
 
 
 def selected_scans(settings, arguments):

@@ -92,10 +92,24 @@ def _resampled_voxels(volume, grid_size, grid_voxel, origin):
     return voxels
 
 
-def sidecars(scan, report, grid_size, grid_voxel, origin):
-    """The two image sidecars of a scan from its landmark report (whose stage times are left out, so that the
-    derivatives of the same inputs are the same bytes whichever run made them). Returns (header-only image
-    sidecar, resampled image sidecar)."""
+def outputs_wanted(header_only_image):
+    """The per-volume command's outputs a scan's derivatives are made of: every one, or all but the header-only
+    image."""
+    return {suffix: pattern for suffix, pattern in DERIVATIVE_OF_OUTPUT.items()
+            if header_only_image or suffix != schema.ACPC_HEADER_IMAGE_SUFFIX}
+
+
+def landmarks_sidecar(header_only_image):
+    """The sidecar that carries the scan's landmark report: the header-only image's when there is one (the
+    landmarks are voxel indices of the scan, which are that image's), else the resampled image's."""
+    return SIDECAR if header_only_image else RESAMPLED_SIDECAR
+
+
+def sidecars(scan, report, grid_size, grid_voxel, origin, header_only_image):
+    """The image sidecars of a scan from its landmark report (whose stage times are left out, so that the
+    derivatives of the same inputs are the same bytes whichever run made them): sidecar name pattern -> its
+    content, the resampled image's and, when asked for, the header-only image's. The landmark report goes in
+    the sidecar landmarks_sidecar names."""
     report = copy.deepcopy(report)
     volume = report["volumes"][0]
     volume.pop("stageSeconds", None)
@@ -114,4 +128,7 @@ def sidecars(scan, report, grid_size, grid_voxel, origin):
         "AnatomicalLandmarkCoordinateSystem": "voxel indices of this image",
         "Resolution": f"{grid_size}^3 voxels of {grid_voxel:g} mm, origin at the {origin.upper()}",
     }
-    return header_only, resampled
+    if header_only_image:
+        return {SIDECAR: header_only, RESAMPLED_SIDECAR: resampled}
+    resampled["TessaloidLandmarks"] = report
+    return {RESAMPLED_SIDECAR: resampled}

@@ -13,7 +13,8 @@ from nipype.interfaces.base import CommandLine, CommandLineInputSpec, File, Trai
 
 from . import schema
 
-# Output name -> the per-volume command's suffix, each written when all_outputs is set (the result always).
+# Output name -> the per-volume command's suffix, each written when all_outputs is set (the result always; the
+# header-only image when header_only_image_wanted is set too).
 OUTPUT_SUFFIXES = {
     "result_file": schema.RESULT_SUFFIX,
     "landmarks_file": schema.LANDMARKS_SUFFIX,
@@ -31,8 +32,13 @@ class AcpcEstimationInputSpec(CommandLineInputSpec):
     out_prefix = traits.Str("volume", usedefault=True, argstr="-o %s", desc="prefix of the output files")
     model = File(exists=True, mandatory=True, argstr="-m %s", desc="landmark model")
     orientation = traits.Str(argstr="-orient %s", desc="orientation code (needed for ANALYZE volumes only)")
-    all_outputs = traits.Bool(True, usedefault=True, argstr="-all",
-                              desc="write the reports, aligned images and transforms beside the result")
+    all_outputs = traits.Bool(True, usedefault=True,
+                              argstr=" ".join(option for suffix, option in schema.OUTPUT_OPTIONS.items()
+                                              if suffix != schema.ACPC_HEADER_IMAGE_SUFFIX),
+                              desc="write the reports, the resampled image and the transforms beside the result")
+    header_only_image_wanted = traits.Bool(False, usedefault=True, argstr="-acpcimage",
+                                           desc="also write the header-only image (the volume's voxels with an "
+                                                "AC-PC header)")
     acpc_grid = traits.Str(argstr="-acpcgrid %s",
                            desc=f"grid of the resampled image, NxMM (default {schema.DEFAULT_GRID})")
     acpc_origin = traits.Enum(*schema.ORIGINS, argstr="-acpcorigin %s", desc="origin of the aligned images")
@@ -63,6 +69,10 @@ class AcpcEstimation(CommandLine):
         prefix = os.path.abspath(self.inputs.out_prefix)
         outputs = self.output_spec().get()
         for name, suffix in OUTPUT_SUFFIXES.items():
-            if name == "result_file" or self.inputs.all_outputs:
+            if name == "header_only_image":
+                wanted = self.inputs.header_only_image_wanted
+            else:
+                wanted = name == "result_file" or self.inputs.all_outputs
+            if wanted:
                 outputs[name] = prefix + suffix
         return outputs

@@ -39,12 +39,16 @@ def read_record(output_dir, scan):
         return None
 
 
-def is_complete(output_dir, bids_dir, scan, model, fix_file):
+def is_complete(output_dir, bids_dir, scan, model, fix_file, header_only_image=False):
     """True when the scan's record says ok, is newer than its input, the model and any fix file, and every
-    derivative it lists is there; and, when a fix file is given now, the record was made with it. A scan
-    corrected earlier stays as it is when no fix file is given now."""
+    derivative it lists is there; when a fix file is given now, the record was made with it; and when the
+    header-only image is asked for now, the record lists it. A scan corrected earlier stays as it is when no fix
+    file is given now, and a scan keeps a header-only image it has when none is asked for."""
     record = read_record(output_dir, scan)
     if not record or record.get("status") != "ok":
+        return False
+    header_only = derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX])
+    if header_only_image and header_only not in record.get("outputs", []):
         return False
     if fix_file is not None and record.get("fix") != fix_file:
         return False
@@ -113,7 +117,8 @@ class ScanJob:
         """The scan's record, or None when another run completed the scan while this one waited for it."""
         settings, scan = self.settings, self.scan
         with scan_lock(settings.output_dir, scan, on_wait):
-            if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, self.fix_file):
+            if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, self.fix_file,
+                           settings.header_only_image):
                 return None
             return self._run()
 
@@ -142,7 +147,11 @@ class ScanJob:
 
     def _command(self, prefix):
         settings = self.settings
-        command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix, "-all",
+        # The landmark report, which the sidecars carry, and the outputs that become derivatives.
+        outputs = [schema.OUTPUT_OPTIONS[schema.LANDMARKS_SUFFIX]] + [
+            schema.OUTPUT_OPTIONS[suffix] for suffix in derivatives.outputs_wanted(settings.header_only_image)
+            if suffix in schema.OUTPUT_OPTIONS]
+        command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix, *outputs,
                    "-acpcgrid", f"{settings.grid_size}x{settings.grid_voxel:g}", "-acpcorigin", settings.origin,
                    "-gzlevel", str(settings.compression_level)]
         if self.fix_file:
@@ -166,18 +175,24 @@ class ScanJob:
                     "message": failure_message(completed.stdout)}
         with open(prefix + schema.LANDMARKS_SUFFIX, encoding="utf-8") as stream:
             report = json.load(stream)
-        header_only, resampled = derivatives.sidecars(scan, report, settings.grid_size, settings.grid_voxel,
-                                                      settings.origin)
-        files.write_json_in_place(os.path.join(staging, "sidecar.json"), header_only)
-        files.write_json_in_place(os.path.join(staging, "resampled.json"), resampled)
-        moves = [(prefix + suffix, pattern) for suffix, pattern in derivatives.DERIVATIVE_OF_OUTPUT.items()]
-        moves += [(os.path.join(staging, "sidecar.json"), derivatives.SIDECAR),
-                  (os.path.join(staging, "resampled.json"), derivatives.RESAMPLED_SIDECAR)]
+        sidecars = derivatives.sidecars(scan, report, settings.grid_size, settings.grid_voxel, settings.origin,
+                                        settings.header_only_image)
+        moves = [(prefix + suffix, pattern)
+                 for suffix, pattern in derivatives.outputs_wanted(settings.header_only_image).items()]
+        for number, (pattern, content) in enumerate(sidecars.items()):
+            staged = os.path.join(staging, f"sidecar{number}.json")
+            files.write_json_in_place(staged, content)
+            moves.append((staged, pattern))
         outputs = []
         for source, pattern in moves:
             relative = derivatives.derivative_path(scan, pattern)
             files.move_in_place(source, os.path.join(settings.output_dir, relative))
             outputs.append(relative)
+        if not settings.header_only_image:
+            # A header-only image of an earlier run would no longer match the scan's other derivatives.
+            for pattern in (derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX], derivatives.SIDECAR):
+                with contextlib.suppress(FileNotFoundError):
+                    os.remove(os.path.join(settings.output_dir, derivatives.derivative_path(scan, pattern)))
         volume = report["volumes"][0]
         # The stages are the estimation's; the rest of the command's time went to starting, reading the model
         # and writing the outputs (compressing the images), and placing them is this process's.
@@ -186,7 +201,8 @@ class ScanJob:
         stage_seconds["placing"] = round(time.monotonic() - started - command_seconds, 3)
         return {"status": "ok", "message": "", "outputs": outputs, "stageSeconds": stage_seconds,
                 "needsReview": volume["confidence"]["needsReview"], "reasons": volume["confidence"]["reasons"],
-                "landmarks": derivatives.derivative_path(scan, derivatives.SIDECAR),
+                "landmarks": derivatives.derivative_path(scan,
+                                                         derivatives.landmarks_sidecar(settings.header_only_image)),
                 "figure": derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT[schema.QC_SUFFIX])}
 
 
@@ -204,7 +220,7 @@ def run_participants(settings, scans, progress):
     jobs = []
     for scan in scans:
         fix_file = fix_files.fix_file_of(settings.fix_dir, scan) if settings.fix_dir else None
-        if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, fix_file):
+        if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, fix_file, settings.header_only_image):
             progress.skipped(scan)
         else:
             jobs.append(ScanJob(settings, scan, fix_file))

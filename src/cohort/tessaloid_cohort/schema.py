@@ -14,6 +14,16 @@ ACPC_HEADER_IMAGE_SUFFIX = "_acpc.nii.gz"
 ACPC_RESAMPLED_IMAGE_SUFFIX = "_acpcres.nii.gz"
 ITK_TRANSFORM_SUFFIX = "_itk.txt"
 FLIRT_MATRIX_SUFFIX = "_flirt.mat"
+# The option that asks for each output but the result.
+OUTPUT_OPTIONS = {
+    LANDMARKS_SUFFIX: "-landmarks",
+    MARKUPS_SUFFIX: "-markups",
+    QC_SUFFIX: "-qc",
+    ACPC_HEADER_IMAGE_SUFFIX: "-acpcimage",
+    ACPC_RESAMPLED_IMAGE_SUFFIX: "-acpcres",
+    ITK_TRANSFORM_SUFFIX: "-oitk",
+    FLIRT_MATRIX_SUFFIX: "-oflirt",
+}
 
 # The aligned images when their options are not given: -acpcgrid NxMM (voxels per side, mm per voxel),
 # -acpcorigin (the AC or the AC-PC midpoint) and -gzlevel (libdeflate's level for the .nii.gz images).
