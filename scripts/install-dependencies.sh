@@ -21,6 +21,7 @@ test_packages=(
   elastix plastimatch time
   chromium chromium-driver python3-selenium
   snakemake slurm-wlm munge python3-bids-validator python3-nipype
+  help2man groff-base
 )
 
 packages=("${main_packages[@]}")
