@@ -1,8 +1,8 @@
 """The ratings table as the page exports it (subject, session, file, rating, note): read, so that a new report
 of the same folder starts from the ratings made before, and written by the review server."""
 from report.report_failure import ReportFailure
+from tessaloid_cohort.schema import RATINGS_NAME  # noqa: F401  (its readers and writers take the name from here)
 
-RATINGS_NAME = "acpc_ratings.tsv"
 COLUMNS = ("subject", "session", "file", "rating", "note")
 RATINGS = ("pass", "fail", "unsure")
 MISSING = "n/a"

@@ -355,6 +355,15 @@ class SavingLandmarks(ServedCohort):
         self.assertIn("without --bids-dir", text)
 
 
+class ShownImage(ServedCohort):
+    def test_the_header_only_image_is_shown_where_the_scan_has_it_else_the_resampled_one(self):
+        cohort = self.cohort()
+        index = [scan.file for scan in cohort.scans].index(SAVED_SCAN)
+        self.assertEqual(cohort.paths(index)["image"], "sub-02/anat/sub-02_space-ACPC_T1w.nii.gz")
+        (self.output / "sub-02" / "anat" / "sub-02_space-ACPC_desc-headeronly_T1w.nii.gz").write_bytes(b"")
+        self.assertEqual(cohort.paths(index)["image"], "sub-02/anat/sub-02_space-ACPC_desc-headeronly_T1w.nii.gz")
+
+
 class MarkupsFrames(ServedCohort):
     """The frame of a markups file, read by the rule of the per-volume command's reader: RAS or LPS in any case of
     ASCII letters, LPS when the file states none; any other is refused, naming the file and the value."""

@@ -21,7 +21,7 @@ RESAMPLED_SIDECAR = "{entities}_space-ACPC_T1w.json"
 RUN_RECORD = "logs/{entities}_run.json"
 # Files beside the derivatives that BIDS does not name: the validator is told to pass over them (fixes/ and the
 # ratings table are the review server's, when it is run on the output folder).
-BIDS_IGNORE = ["figures/", "logs/", "fixes/", schema.GROUP_TABLE_NAME, schema.REPORT_NAME, "acpc_ratings.tsv",
+BIDS_IGNORE = ["figures/", "logs/", "fixes/", schema.GROUP_TABLE_NAME, schema.REPORT_NAME, schema.RATINGS_NAME,
                "*_acpc.txt", "*_markups.mrk.json", "*_desc-flirt_xfm.mat"]
 
 

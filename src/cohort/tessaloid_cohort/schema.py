@@ -37,6 +37,8 @@ DEFAULT_COMPRESSION_LEVEL = 1
 # The group level's files in the output folder: the table and the report page made from it.
 GROUP_TABLE_NAME = "group_acpc.tsv"
 REPORT_NAME = "report.html"
+# The ratings a review exports from the report page or the review server keeps, beside the table.
+RATINGS_NAME = "acpc_ratings.tsv"
 
 # The group table: one row per scan, its columns in this order, grouped by what they hold; "n/a" where a value is
 # missing, as BIDS tables write it.
