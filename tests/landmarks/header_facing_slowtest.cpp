@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "../support/landmark_truth.h"
 #include "../support/sample_heads.h"
 #include "imageio/input_volume.h"
 #include "imageio/nifti_orientation.h"
@@ -17,36 +18,6 @@
 #include "landmarks/model_file.h"
 
 namespace {
-
-// A landmark of a sample head's truth record ("AC": [i, j, k] under landmarks_voxel) in the volume's
-// centred millimetres, which do not depend on the orientation code the volume is read with.
-std::array<double, 3> truthMillimetres(const std::string& stem, const std::string& name, const dim& grid)
-{
-    std::ifstream truth(stem + ".json");
-    const std::string text((std::istreambuf_iterator<char>(truth)), std::istreambuf_iterator<char>());
-    const std::size_t at = text.find('[', text.find("\"" + name + "\"", text.find("landmarks_voxel")));
-    std::array<double, 3> voxel{};
-    std::sscanf(text.c_str() + at, "[%lf, %lf, %lf]", &voxel[0], &voxel[1], &voxel[2]);
-    return {(voxel[0] - (grid.nx - 1) / 2.0) * grid.dx, (voxel[1] - (grid.ny - 1) / 2.0) * grid.dy,
-            (voxel[2] - (grid.nz - 1) / 2.0) * grid.dz};
-}
-
-// Where the AC-PC transformation puts a point of AC-PC space, in the volume's centred millimetres.
-std::array<double, 3> volumePointOf(const Matrix4& acpc, const std::array<double, 3>& acpcPoint)
-{
-    std::array<double, 3> point{};
-    for (int row = 0; row < 3; row++) {
-        for (int column = 0; column < 3; column++) {
-            point[column] += acpc[row * 4 + column] * (acpcPoint[row] - acpc[row * 4 + 3]);
-        }
-    }
-    return point;
-}
-
-double distance(const std::array<double, 3>& a, const std::array<double, 3>& b)
-{
-    return std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]);
-}
 
 // The code of the same voxel axes with front and back, and left and right, swapped: the head read with
 // it faces backwards, turned half a turn about the vertical, as in a header whose LPS axes were stored
@@ -129,12 +100,6 @@ MarkedScan markedScan(const std::string& scan)
         return marked;
     }
     throw std::runtime_error("no marks for " + scan);
-}
-
-std::array<double, 3> centredMillimetres(const std::array<double, 3>& voxel, const dim& grid)
-{
-    return {(voxel[0] - (grid.nx - 1) / 2.0) * grid.dx, (voxel[1] - (grid.ny - 1) / 2.0) * grid.dy,
-            (voxel[2] - (grid.nz - 1) / 2.0) * grid.dz};
 }
 
 }  // namespace
