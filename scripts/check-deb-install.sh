@@ -25,26 +25,8 @@ work=$(mkdir -p "${2:-$repository/build-deb/fresh-root}" && cd "${2:-$repository
 root="$work/root"
 head_file="$repository/data/ixi/IXI015-HH-1258_T1.nii.gz"
 [[ -f $head_file ]] || fail "the sample head $head_file is missing"
-command -v mmdebstrap >/dev/null || {
-  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap
-}
-
-mounts=(proc sys dev)
-processes_in_root() {
-  local pid
-  for pid in /proc/[0-9]*; do
-    [[ "$(readlink "$pid/root" 2>/dev/null)" == "$root" ]] && echo "${pid#/proc/} $(tr '\0' ' ' <"$pid/cmdline")"
-  done
-  return 0
-}
-leave_root() {
-  processes_in_root | while read -r pid _; do kill -9 "$pid" 2>/dev/null || true; done
-  local mount
-  for mount in "${mounts[@]}"; do
-    mountpoint -q "$root/$mount" && { umount -R "$root/$mount" || umount -R -l "$root/$mount"; }
-  done
-  return 0
-}
+# shellcheck source=lib/debian_root.sh
+source "$repository/scripts/lib/debian_root.sh"
 trap leave_root EXIT
 leave_root
 rm -rf "$root"
@@ -61,10 +43,7 @@ fi
 mkdir -p "$root"
 tar -xf "$tarball" -C "$root"
 
-for mount in "${mounts[@]}"; do
-  mount --rbind "/$mount" "$root/$mount"
-  mount --make-rslave "$root/$mount"
-done
+mount_in_root
 cp /etc/resolv.conf "$root/etc/"
 in_root() {
   chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb PATH=/usr/sbin:/usr/bin:/sbin:/bin "$@"

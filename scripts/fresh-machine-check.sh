@@ -14,26 +14,8 @@ repository="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mkdir -p "${1:-$repository/work-data/fresh-machine}" && cd "${1:-$repository/work-data/fresh-machine}" && pwd)"
 root="$work/root"
 [[ $(id -u) -eq 0 ]] || { echo "$0 needs root: it makes a Debian root, mounts into it and enters it" >&2; exit 1; }
-command -v mmdebstrap >/dev/null || {
-  apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends mmdebstrap
-}
-
-mounts=(proc sys dev)
-processes_in_root() {
-  local pid
-  for pid in /proc/[0-9]*; do
-    [[ "$(readlink "$pid/root" 2>/dev/null)" == "$root" ]] && echo "${pid#/proc/} $(tr '\0' ' ' < "$pid/cmdline")"
-  done
-  return 0
-}
-leave_root() {
-  processes_in_root | while read -r pid _; do kill -9 "$pid" 2>/dev/null || true; done
-  local mount
-  for mount in "${mounts[@]}"; do
-    mountpoint -q "$root/$mount" && { umount -R "$root/$mount" || umount -R -l "$root/$mount"; }
-  done
-  return 0
-}
+# shellcheck source=lib/debian_root.sh
+source "$repository/scripts/lib/debian_root.sh"
 trap leave_root EXIT
 
 leave_root
@@ -52,10 +34,7 @@ if compgen -G "/usr/local/share/ca-certificates/*.crt" >/dev/null; then
 fi
 # A root is not a whole machine: the kernel's file systems (slurmd needs the cgroup file system under
 # /sys), name resolution, and the machine's own host name resolving for Slurm.
-for mount in "${mounts[@]}"; do
-  mount --rbind "/$mount" "$root/$mount"
-  mount --make-rslave "$root/$mount"
-done
+mount_in_root
 cp /etc/hosts /etc/resolv.conf "$root/etc/"
 git clone --quiet "$repository" "$root/root/tessaloid"
 
