@@ -4,7 +4,8 @@
   bench/cohort/per_scan.py SCAN [SCAN ...] [--bin BUILD] [--vs OTHER_BUILD] [--rounds N] [--report FILE]
 
 Runs the per-volume command on each scan with the outputs and options the BIDS app asks for by default
-(every output but the header-only image, -acpcgrid 256x1 -acpcorigin ac; --header-only adds that image), N rounds (default 5), the builds taken in turn within each round so
+(every output but the header-only image, -acpcgrid 256x1 -acpcorigin ac; --header-only adds that
+image), N rounds (default 5), the builds taken in turn within each round so
 that a change of the machine's load falls on both. For each scan and build it prints the medians of the
 wall time, the CPU time (user + system), the peak memory, the estimation's time (plane search and
 detection, from the landmark report) and the reading time, and the wall time as a multiple of the
@@ -24,9 +25,8 @@ sys.path.insert(0, os.path.join(REPOSITORY, "src", "cohort"))
 from tessaloid_cohort import schema  # noqa: E402
 
 GRID_OPTIONS = ["-acpcgrid", "256x1", "-acpcorigin", "ac"]
-BIDS_APP_OPTIONS = [option for suffix, option in schema.OUTPUT_OPTIONS.items()
-                    if suffix != schema.ACPC_HEADER_IMAGE_SUFFIX] + GRID_OPTIONS
-WITH_HEADER_ONLY_OPTIONS = list(schema.OUTPUT_OPTIONS.values()) + GRID_OPTIONS
+BIDS_APP_OPTIONS = schema.output_options(header_only_image=False) + GRID_OPTIONS
+WITH_HEADER_ONLY_OPTIONS = schema.output_options(header_only_image=True) + GRID_OPTIONS
 
 
 def load_average():

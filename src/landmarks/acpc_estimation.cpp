@@ -104,16 +104,22 @@ double chosenScoreSum(const FrameSearch& search)
     return scoreSum(search.candidates[static_cast<std::size_t>(search.choice.index)]);
 }
 
-// The frame turned within the mid-sagittal plane (about its z axis) by `degrees`: the same plane, the
-// head's pitch on the search grids changed by that angle.
-Matrix4 turnedInPlane(const Matrix4& tmsp, double degrees)
+// The search frame turned by `degrees` about one of its axes (unit vectors of the grids' frame), through
+// the grids' centre.
+Matrix4 turnedAbout(const Matrix4& tmsp, double degrees, const std::array<float, 3>& axis)
 {
     Matrix4 turn{};
-    rotate(turn.data(), static_cast<float>(degrees * std::numbers::pi / 180.0), 0.0f, 0.0f, 1.0f);
+    rotate(turn.data(), static_cast<float>(degrees * std::numbers::pi / 180.0), axis[0], axis[1], axis[2]);
     Matrix4 turned{};
     multi(turn.data(), 4, 4, tmsp.data(), 4, 4, turned.data());
     return turned;
 }
+
+// About the plane's normal the frame turns within the mid-sagittal plane: the same plane, the head's pitch
+// on the grids changed. About the inferior axis by half a turn, front and back, and left and right, swap,
+// and the plane stays the middle slice.
+constexpr std::array<float, 3> planeNormalAxis = {0.0f, 0.0f, 1.0f};
+constexpr std::array<float, 3> inferiorAxis = {0.0f, 1.0f, 0.0f};
 
 // What the run measured that tells how far its result can be trusted.
 Confidence judgeEstimate(const VolumeEstimate& estimate, const LandmarkModel& model,
@@ -185,30 +191,6 @@ std::optional<BrainAboveLine> completeFromSearch(VolumeEstimate& estimate, const
     return brain;
 }
 
-// The frame turned half a turn about its vertical axis (the grids' y, inferior): front and back, and
-// left and right, swap, the plane stays the middle slice.
-Matrix4 turnedHalfAboutVertical(const Matrix4& tmsp)
-{
-    Matrix4 turn{};
-    rotate(turn.data(), static_cast<float>(std::numbers::pi), 0.0f, 1.0f, 0.0f);
-    Matrix4 turned{};
-    multi(turn.data(), 4, 4, tmsp.data(), 4, 4, turned.data());
-    return turned;
-}
-
-// Whether a head's result leaves room for it to face the other way than its header says: it needs
-// review, or its AC and PC match the templates less well than right results typically do; without the
-// model's levels, always.
-bool mayFaceBackwards(const VolumeEstimate& estimate, const PlausibleRanges& ranges)
-{
-    if (!ranges.acScore || !ranges.pcScore) {
-        return true;
-    }
-    const double typicalSum = ranges.acScore->typical + ranges.pcScore->typical;
-    return estimate.confidence.needsReview ||
-           scoreSum(estimate.candidates[static_cast<std::size_t>(estimate.chosen)]) < facingCheckShare * typicalSum;
-}
-
 // The estimate from one starting frame of the mid-sagittal plane, the search that gave it, and where
 // the brain lies about its AC-PC line.
 struct FacingEstimate {
@@ -218,6 +200,18 @@ struct FacingEstimate {
 
     bool liesAsRightResults() const { return brain && brainLiesAsAboutRightResults(*brain); }
 };
+
+// Whether a head's result leaves room for it to face the other way than its header says: it needs
+// review, or its AC and PC match the templates less well than right results typically do; without the
+// model's levels, always.
+bool mayFaceBackwards(const FacingEstimate& facing, const PlausibleRanges& ranges)
+{
+    if (!ranges.acScore || !ranges.pcScore) {
+        return true;
+    }
+    return facing.estimate.confidence.needsReview ||
+           chosenScoreSum(facing.found) < facingCheckShare * (ranges.acScore->typical + ranges.pcScore->typical);
+}
 
 FacingEstimate estimateFromFrame(VolumeEstimate unfinished, const Matrix4& start, bool turnedHalf,
                                  const InputVolume& input, const std::vector<short>& headMask,
@@ -234,8 +228,8 @@ FacingEstimate estimateFromFrame(VolumeEstimate unfinished, const Matrix4& start
     if (!found.choice.plausible) {
         std::optional<FrameSearch> best;
         for (const double degrees : pitchRetriesDegrees) {
-            FrameSearch turned =
-                searchInFrame(turnedInPlane(start, degrees), input, headMask, model, radii, modelCylinder);
+            FrameSearch turned = searchInFrame(turnedAbout(start, degrees, planeNormalAxis), input, headMask, model,
+                                               radii, modelCylinder);
             turned.turnDegrees = degrees;
             if (turned.choice.plausible && (!best || chosenScoreSum(turned) > chosenScoreSum(*best))) {
                 best = std::move(turned);
@@ -328,10 +322,10 @@ VolumeEstimate estimateAcpc(const InputVolume& input, const LandmarkModel& model
     // as when one program's LPS axes are stored as RAS) shows the head facing backwards, and the templates
     // match other structures, less well than they match the AC and PC. The head is searched turned half a
     // turn too, and that facing kept when its AC and PC match clearly better.
-    if (mayFaceBackwards(facing.estimate, model.ranges)) {
+    if (mayFaceBackwards(facing, model.ranges)) {
         try {
-            FacingEstimate back = estimateFromFrame(estimate, turnedHalfAboutVertical(estimate.tmspFound), true, input,
-                                                    *headMask, model, radii, options);
+            FacingEstimate back = estimateFromFrame(estimate, turnedAbout(estimate.tmspFound, 180.0, inferiorAxis),
+                                                    true, input, *headMask, model, radii, options);
             if (back.found.choice.plausible &&
                 chosenScoreSum(back.found) > backFacingLead * chosenScoreSum(facing.found)) {
                 facing = std::move(back);

@@ -15,7 +15,6 @@ from review.request_faults import Conflict
 SCAN_PATH = re.compile(r"sub-(?P<subject>[a-zA-Z0-9]+)/(?:ses-(?P<session>[a-zA-Z0-9]+)/)?anat/(?P<name>[^/]+)")
 # A fix saved for a scan is named as the BIDS app names the scan's own markups.
 FIX_NAME = derivatives.DERIVATIVE_OF_OUTPUT[schema.MARKUPS_SUFFIX]
-HEADER_ONLY_IMAGE = derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX]
 # What the viewer reads of a scan: name -> the derivative's name pattern. The image is the header-only one (the
 # scan's own voxels) where the scan has it, else the resampled one; both have AC-PC space as their world.
 VIEWED = {
@@ -57,12 +56,12 @@ class BidsOutput:
         """What the viewer reads of the scan, relative to the output folder."""
         paths = {name: derivatives.derivative_path(self.scans[index], pattern) for name, pattern in VIEWED.items()}
         if self.has_header_only_image(index):
-            paths["image"] = derivatives.derivative_path(self.scans[index], HEADER_ONLY_IMAGE)
+            paths["image"] = derivatives.derivative_path(self.scans[index], derivatives.HEADER_ONLY_IMAGE)
         return paths
 
     def has_header_only_image(self, index):
-        return os.path.exists(
-            os.path.join(self.output_dir, derivatives.derivative_path(self.scans[index], HEADER_ONLY_IMAGE)))
+        image = derivatives.derivative_path(self.scans[index], derivatives.HEADER_ONLY_IMAGE)
+        return os.path.exists(os.path.join(self.output_dir, image))
 
     def why_nothing_to_view(self, index):
         record = participant.read_record(self.output_dir, self.scans[index])

@@ -16,6 +16,7 @@ DERIVATIVE_OF_OUTPUT = {
     schema.QC_SUFFIX: "figures/{entities}_acpc.png",
     schema.RESULT_SUFFIX: "{entities}_acpc.txt",
 }
+HEADER_ONLY_IMAGE = DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX]  # written on request only
 SIDECAR = "{entities}_space-ACPC_desc-headeronly_T1w.json"
 RESAMPLED_SIDECAR = "{entities}_space-ACPC_T1w.json"
 RUN_RECORD = "logs/{entities}_run.json"

@@ -33,8 +33,7 @@ class AcpcEstimationInputSpec(CommandLineInputSpec):
     model = File(exists=True, mandatory=True, argstr="-m %s", desc="landmark model")
     orientation = traits.Str(argstr="-orient %s", desc="orientation code (needed for ANALYZE volumes only)")
     all_outputs = traits.Bool(True, usedefault=True,
-                              argstr=" ".join(option for suffix, option in schema.OUTPUT_OPTIONS.items()
-                                              if suffix != schema.ACPC_HEADER_IMAGE_SUFFIX),
+                              argstr=" ".join(schema.output_options(header_only_image=False)),
                               desc="write the reports, the resampled image and the transforms beside the result")
     header_only_image_wanted = traits.Bool(False, usedefault=True, argstr="-acpcimage",
                                            desc="also write the header-only image (the volume's voxels with an "

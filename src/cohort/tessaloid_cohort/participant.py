@@ -47,7 +47,7 @@ def is_complete(output_dir, bids_dir, scan, model, fix_file, header_only_image=F
     record = read_record(output_dir, scan)
     if not record or record.get("status") != "ok":
         return False
-    header_only = derivatives.derivative_path(scan, derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX])
+    header_only = derivatives.derivative_path(scan, derivatives.HEADER_ONLY_IMAGE)
     if header_only_image and header_only not in record.get("outputs", []):
         return False
     if fix_file is not None and record.get("fix") != fix_file:
@@ -148,10 +148,8 @@ class ScanJob:
     def _command(self, prefix):
         settings = self.settings
         # The landmark report, which the sidecars carry, and the outputs that become derivatives.
-        outputs = [schema.OUTPUT_OPTIONS[schema.LANDMARKS_SUFFIX]] + [
-            schema.OUTPUT_OPTIONS[suffix] for suffix in derivatives.outputs_wanted(settings.header_only_image)
-            if suffix in schema.OUTPUT_OPTIONS]
-        command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix, *outputs,
+        command = [settings.acpc_command, self.scan.file, "-m", settings.model, "-o", prefix,
+                   *schema.output_options(settings.header_only_image),
                    "-acpcgrid", f"{settings.grid_size}x{settings.grid_voxel:g}", "-acpcorigin", settings.origin,
                    "-gzlevel", str(settings.compression_level)]
         if self.fix_file:
@@ -190,7 +188,7 @@ class ScanJob:
             outputs.append(relative)
         if not settings.header_only_image:
             # A header-only image of an earlier run would no longer match the scan's other derivatives.
-            for pattern in (derivatives.DERIVATIVE_OF_OUTPUT[schema.ACPC_HEADER_IMAGE_SUFFIX], derivatives.SIDECAR):
+            for pattern in (derivatives.HEADER_ONLY_IMAGE, derivatives.SIDECAR):
                 with contextlib.suppress(FileNotFoundError):
                     os.remove(os.path.join(settings.output_dir, derivatives.derivative_path(scan, pattern)))
         volume = report["volumes"][0]
@@ -220,7 +218,8 @@ def run_participants(settings, scans, progress):
     jobs = []
     for scan in scans:
         fix_file = fix_files.fix_file_of(settings.fix_dir, scan) if settings.fix_dir else None
-        if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, fix_file, settings.header_only_image):
+        if is_complete(settings.output_dir, settings.bids_dir, scan, settings.model, fix_file,
+                       settings.header_only_image):
             progress.skipped(scan)
         else:
             jobs.append(ScanJob(settings, scan, fix_file))

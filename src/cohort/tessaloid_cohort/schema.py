@@ -25,6 +25,13 @@ OUTPUT_OPTIONS = {
     FLIRT_MATRIX_SUFFIX: "-oflirt",
 }
 
+
+def output_options(header_only_image):
+    """The options that ask for every output but the result, the header-only image only when it is wanted: what
+    the BIDS app asks of the per-volume command, and the nipype interface's all_outputs."""
+    return [option for suffix, option in OUTPUT_OPTIONS.items()
+            if header_only_image or suffix != ACPC_HEADER_IMAGE_SUFFIX]
+
 # The aligned images when their options are not given: -acpcgrid NxMM (voxels per side, mm per voxel),
 # -acpcorigin (the AC or the AC-PC midpoint) and -gzlevel (libdeflate's level for the .nii.gz images).
 DEFAULT_GRID_SIZE = 256
